@@ -1,0 +1,336 @@
+/*
+ * ornamail.h -- the whole public interface of the ORNAMAIL library.
+ *
+ * ORNAMAIL composes, takes apart, loads and saves Internet mail messages in
+ * the MIME format. A message is named by an integer MessageHandle that only
+ * the thread which created it may use. A message is a list of parts: part 0
+ * holds the message's own header fields and body (in a multipart message,
+ * the preamble); further parts are the body parts. Most functions work on
+ * the message's current part, chosen with MimeSetMessagePart.
+ *
+ * Failure is reported twice: by the return value (0, -1 or NULL, as each
+ * function says) and by the calling thread's last error (MimeGetLastError),
+ * one of the MIME_ERROR_ codes below. A successful call leaves the last
+ * error alone unless its comment says otherwise.
+ *
+ * Every function that takes or returns text exists in an A form working on
+ * bytes in the ANSI code page and a W form working on UTF-16 text. The W
+ * form converts its arguments and calls the A form. Strings that W forms
+ * return live in a ring of 128 buffers per message: each stays valid while
+ * the message hands out its next 127 wide results, and until the message is
+ * reset or deleted. The caller never frees them.
+ *
+ * This header is self-contained and compiles as C (C11) and as C++.
+ */
+#ifndef ORNAMAIL_H
+#define ORNAMAIL_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  include <wchar.h>
+#  if defined(_M_IX86) || defined(__i386__)
+#    define MIMEAPI __stdcall
+#  else
+#    define MIMEAPI
+#  endif
+#  define MIME_EXTERN
+typedef wchar_t MIMEWCHAR;
+#else
+#  if !defined(__cplusplus)
+#    include <uchar.h>
+#  endif
+#  define MIMEAPI
+#  if defined(__GNUC__)
+#    define MIME_EXTERN __attribute__((visibility("default")))
+#  else
+#    define MIME_EXTERN
+#  endif
+/* UTF-16 text, so that the wide records keep their sizes everywhere. */
+typedef char16_t MIMEWCHAR;
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A message: HandleBase plus the message's table slot. -1 means failure. */
+typedef int32_t MessageHandle;
+
+/* Error codes (the last error of the calling thread). 0 means no error. */
+#define MIME_ERROR_NO_HANDLES            26302
+#define MIME_ERROR_NOT_HANDLE_OWNER      26303
+#define MIME_ERROR_INVALID_HANDLE        26304
+#define MIME_ERROR_OUT_OF_MEMORY         26305
+#define MIME_ERROR_INVALID_PARAMETER     26306
+#define MIME_ERROR_CREATE_MESSAGE        26307
+#define MIME_ERROR_INVALID_HEADER        26308
+#define MIME_ERROR_INVALID_PART          26309
+#define MIME_ERROR_PARSE_MESSAGE         26310
+#define MIME_ERROR_IMPORT_MESSAGE        26311
+#define MIME_ERROR_EXPORT_MESSAGE        26312
+#define MIME_ERROR_INVALID_BOUNDARY      26313
+#define MIME_ERROR_ATTACH_FILE           26314
+#define MIME_ERROR_ENCODE_ATTACHMENT     26315
+#define MIME_ERROR_DECODE_ATTACHMENT     26316
+#define MIME_ERROR_INVALID_FILE_NAME     26317
+#define MIME_ERROR_CLIPBOARD             26318
+#define MIME_ERROR_INVALID_DIGEST        26319
+#define MIME_ERROR_UNKNOWN_FILE_TYPE     26320
+
+/* Encoding options of MimeAttachFileExA/W (only the low 16 bits count). */
+#define MIME_ATTACH_DEFAULT   0  /* text files as 7bit, others as base64 */
+#define MIME_ATTACH_BASE64    1  /* every file as base64 */
+#define MIME_ATTACH_UUENCODE  2  /* every file as x-uuencode */
+
+/* Filled by MimeInitializeA when passed; the caller sets size to 160. */
+typedef struct LibraryVersionInfo {
+  uint32_t size;          /* must be 160 */
+  uint32_t majorVersion;  /* 3 */
+  uint32_t minorVersion;  /* 50 */
+  uint32_t buildNumber;   /* 3552 */
+  uint32_t reserved1;
+  uint32_t reserved2;
+  uint32_t reserved3;
+  char description[132];  /* NUL-terminated */
+} LibraryVersionInfo;
+
+/* The wide form, filled by MimeInitializeW; the caller sets size to 288. */
+typedef struct LibraryVersionInfoW {
+  uint32_t size;          /* must be 288 */
+  uint32_t majorVersion;
+  uint32_t minorVersion;
+  uint32_t buildNumber;
+  uint32_t reserved1;
+  uint32_t reserved2;
+  uint32_t reserved3;
+  MIMEWCHAR description[130];
+} LibraryVersionInfoW;
+
+#if defined(_WIN32)
+#  include <windows.h>
+#  include <shlwapi.h>
+typedef HRESULT MIME_DLLVERSION_RESULT;
+#else
+/* The shell's version record, filled by DllGetVersion; cbSize must be 20. */
+typedef struct DLLVERSIONINFO {
+  uint32_t cbSize;
+  uint32_t dwMajorVersion;
+  uint32_t dwMinorVersion;
+  uint32_t dwBuildNumber;
+  uint32_t dwPlatformID;
+} DLLVERSIONINFO;
+typedef int32_t MIME_DLLVERSION_RESULT;
+#endif
+
+#if defined(__cplusplus)
+static_assert(sizeof(LibraryVersionInfo) == 160, "LibraryVersionInfo is 160 bytes");
+static_assert(sizeof(LibraryVersionInfoW) == 288, "LibraryVersionInfoW is 288 bytes");
+static_assert(sizeof(DLLVERSIONINFO) == 20, "DLLVERSIONINFO is 20 bytes");
+#else
+_Static_assert(sizeof(LibraryVersionInfo) == 160, "LibraryVersionInfo is 160 bytes");
+_Static_assert(sizeof(LibraryVersionInfoW) == 288, "LibraryVersionInfoW is 288 bytes");
+_Static_assert(sizeof(DLLVERSIONINFO) == 20, "DLLVERSIONINFO is 20 bytes");
+#endif
+
+/* ------------------------------------------------------------------------
+ * Library, errors and version
+ */
+
+/* Initialises the library; call once before creating messages and match
+ * every successful call with MimeUninitialize. `reserved` is not used and
+ * may be NULL. `info` may be NULL; otherwise its size must be 160 and the
+ * rest is filled in (version 3.50, build 3552, a description). Returns 1 and
+ * sets the last error to 0; returns 0 with MIME_ERROR_INVALID_PARAMETER for
+ * a record of another size, initialising nothing. */
+MIME_EXTERN int MIMEAPI MimeInitializeA(const char* reserved, LibraryVersionInfo* info);
+/* The wide form: `info` must have size 288. */
+MIME_EXTERN int MIMEAPI MimeInitializeW(const MIMEWCHAR* reserved, LibraryVersionInfoW* info);
+
+/* Matches one successful initialisation. The call that brings the count to
+ * 0 deletes every message still open, whatever thread created it; no other
+ * thread may still be working on a message then. Without a matching
+ * initialisation nothing happens. */
+MIME_EXTERN void MIMEAPI MimeUninitialize(void);
+
+/* Sets the calling thread's last error. Returns nonzero when stored, -1
+ * when the process has no per-thread error slot. */
+MIME_EXTERN int MIMEAPI MimeSetLastError(unsigned code);
+/* The calling thread's last error; 0 for a thread that never had one. */
+MIME_EXTERN unsigned MIMEAPI MimeGetLastError(void);
+
+/* Copies the text of error `code` (26302 to 26320) into `buffer`, cut to
+ * size - 1 characters and terminated. Returns the number of characters
+ * copied; 0 (buffer untouched) for a code without a text, a NULL buffer or
+ * a size below 1. The W form counts wide characters. */
+MIME_EXTERN int MIMEAPI MimeGetErrorStringA(int code, char* buffer, int size);
+MIME_EXTERN int MIMEAPI MimeGetErrorStringW(int code, MIMEWCHAR* buffer, int size);
+
+/* The shell's version query: fills `info` (cbSize must be 20) with 3, 50,
+ * 3552 and platform 1 and returns 0; returns 0x80000005 for NULL and
+ * 0x80000003 for another size, writing nothing. */
+MIME_EXTERN MIME_DLLVERSION_RESULT MIMEAPI DllGetVersion(DLLVERSIONINFO* info);
+
+/* ------------------------------------------------------------------------
+ * Messages and parts
+ */
+
+/* Creates a message with part 0 holding MIME-Version 1.0, Content-Type
+ * text/plain; charset=us-ascii and Content-Transfer-Encoding 7bit. Returns
+ * its handle, usable only on this thread, or -1: MIME_ERROR_CREATE_MESSAGE
+ * when 256 messages are open or the library was never initialised,
+ * MIME_ERROR_OUT_OF_MEMORY. */
+MIME_EXTERN MessageHandle MIMEAPI MimeCreateMessage(void);
+
+/* Adds a part at the end and makes it current; returns its index, or -1
+ * (MIME_ERROR_INVALID_HANDLE; MIME_ERROR_INVALID_PART when the message has
+ * 1024 parts; MIME_ERROR_OUT_OF_MEMORY). Adding the second part turns part
+ * 0 into a multipart/mixed container with a generated boundary unless it is
+ * multipart already. */
+MIME_EXTERN int MIMEAPI MimeCreateMessagePart(MessageHandle handle);
+
+/* Returns the message to the state MimeCreateMessage gives it, keeping the
+ * handle; frees all parts, boundaries, registrations and wide results.
+ * Returns 1 and sets the last error to 0, or 0. */
+MIME_EXTERN int MIMEAPI MimeResetMessage(MessageHandle handle);
+
+/* Deletes the message; the handle is invalid afterwards. Returns 1 and sets
+ * the last error to 0, or 0 (MIME_ERROR_INVALID_HANDLE). */
+MIME_EXTERN int MIMEAPI MimeDeleteMessage(MessageHandle handle);
+
+/* Deletes part `index` (-1: the current part); later parts move down by
+ * one. Returns 1, or 0 (MIME_ERROR_INVALID_HANDLE, MIME_ERROR_INVALID_PART). */
+MIME_EXTERN int MIMEAPI MimeDeleteMessagePart(MessageHandle handle, int index);
+
+/* The number of parts, or -1 (MIME_ERROR_INVALID_HANDLE). */
+MIME_EXTERN int MIMEAPI MimeGetMessagePartCount(MessageHandle handle);
+
+/* The current part's index (-1 when every part was deleted), or -1 for an
+ * invalid handle. */
+MIME_EXTERN int MIMEAPI MimeGetMessagePart(MessageHandle handle);
+
+/* Makes part `index` current and returns the index that was current
+ * before, or -1 (MIME_ERROR_INVALID_HANDLE; MIME_ERROR_INVALID_PART, the
+ * current part unchanged). */
+MIME_EXTERN int MIMEAPI MimeSetMessagePart(MessageHandle handle, int index);
+
+/* ------------------------------------------------------------------------
+ * Header fields (all on the current part; names compare ignoring case)
+ */
+
+/* Sets header `name` to `value`, replacing a header of the same name in
+ * place or adding one at the first free place of the list. A NULL or empty
+ * value deletes the header and returns 1. A value holding bytes 1 to 31 or
+ * 128 to 255 is stored as RFC 2047 encoded words for export, and read back
+ * as given. Returns 1, or 0: MIME_ERROR_INVALID_HEADER for a NULL or empty
+ * name, or one holding a colon or white space; MIME_ERROR_INVALID_HANDLE,
+ * MIME_ERROR_INVALID_PART, MIME_ERROR_OUT_OF_MEMORY. */
+MIME_EXTERN int MIMEAPI MimeSetMessageHeaderA(MessageHandle handle, const char* name, const char* value);
+MIME_EXTERN int MIMEAPI MimeSetMessageHeaderW(MessageHandle handle, const MIMEWCHAR* name, const MIMEWCHAR* value);
+
+/* The readable value of header `name` (encoded words decoded), or NULL
+ * (MIME_ERROR_INVALID_HEADER when there is none). The A string belongs to
+ * the library and stays valid until the header is set again or deleted,
+ * its part is deleted, or the message is reset or deleted; the W string is
+ * a ring buffer (see above). */
+MIME_EXTERN const char* MIMEAPI MimeGetMessageHeaderA(MessageHandle handle, const char* name);
+MIME_EXTERN const MIMEWCHAR* MIMEAPI MimeGetMessageHeaderW(MessageHandle handle, const MIMEWCHAR* name);
+
+/* Deletes header `name`; returns 1, or 0 (MIME_ERROR_INVALID_HEADER when
+ * there is none). */
+MIME_EXTERN int MIMEAPI MimeDeleteMessageHeaderA(MessageHandle handle, const char* name);
+MIME_EXTERN int MIMEAPI MimeDeleteMessageHeaderW(MessageHandle handle, const MIMEWCHAR* name);
+
+/* Walk the current part's headers in order: First starts again at the top,
+ * Next continues. Each copies the header's name into `name` (cut to
+ * nameSize - 1 bytes, terminated) and, when `value` is given with a size of
+ * at least 1, its readable value (cut likewise; an empty string when it
+ * cannot be read). Returns 1, or 0 at the end of the list (no error set;
+ * the next call starts again at the first header) and on failure
+ * (MIME_ERROR_INVALID_PARAMETER for a NULL name buffer or a size below 1).
+ * W sizes count wide characters. */
+MIME_EXTERN int MIMEAPI MimeGetFirstMessageHeaderA(MessageHandle handle, char* name, int nameSize, char* value, int valueSize);
+MIME_EXTERN int MIMEAPI MimeGetFirstMessageHeaderW(MessageHandle handle, MIMEWCHAR* name, int nameSize, MIMEWCHAR* value, int valueSize);
+MIME_EXTERN int MIMEAPI MimeGetNextMessageHeaderA(MessageHandle handle, char* name, int nameSize, char* value, int valueSize);
+MIME_EXTERN int MIMEAPI MimeGetNextMessageHeaderW(MessageHandle handle, MIMEWCHAR* name, int nameSize, MIMEWCHAR* value, int valueSize);
+
+/* Lists the names of the current part's headers. The A form stores up to
+ * `count` name pointers (the library's own strings, valid as the strings of
+ * MimeGetMessageHeaderA) and returns the number of headers, which may
+ * exceed `count`; a NULL array only counts. The W form stores at most
+ * `count` names, all in one ring buffer, and returns the number stored; a
+ * NULL array or a negative count stores nothing and returns 0. Both return
+ * -1 on failure. */
+MIME_EXTERN int MIMEAPI MimeEnumMessageHeadersA(MessageHandle handle, const char** names, int count);
+MIME_EXTERN int MIMEAPI MimeEnumMessageHeadersW(MessageHandle handle, const MIMEWCHAR** names, int count);
+
+/* ------------------------------------------------------------------------
+ * MIME version
+ */
+
+/* ------------------------------------------------------------------------
+ * Text
+ */
+
+/* ------------------------------------------------------------------------
+ * Date, digest and boundary
+ */
+
+/* ------------------------------------------------------------------------
+ * Parsing
+ */
+
+/* ------------------------------------------------------------------------
+ * Import and export
+ */
+
+/* ------------------------------------------------------------------------
+ * Date functions
+ *
+ * A time value counts seconds since 1970-01-01 00:00:00 UTC; only 0 to
+ * 2147483647 (2038-01-19 03:14:07 UTC) are times. A zone value counts
+ * seconds west of UTC: -0500 is 18000, +0200 is -7200. Neither function
+ * touches a message or sets the last error.
+ */
+
+/* Writes `time` as local time in the form "Tue, 02 Jan 2001 09:05:07 -0500",
+ * followed by `zone` as the numeric zone (printed as given, whether or not
+ * it is the local one). A time of 0 means now; then `zone` is moved one hour east
+ * when daylight saving is in effect now, so passing the standard offset
+ * prints the offset in force. Stores at most size - 1 bytes and a zero in
+ * the caller's `buffer` and returns it; NULL for a NULL buffer, a size below
+ * 1 or a negative time. The W form's size counts wide characters. */
+MIME_EXTERN char* MIMEAPI MimeFormatDateA(int32_t time, int32_t zone, char* buffer, int size);
+MIME_EXTERN MIMEWCHAR* MIMEAPI MimeFormatDateW(int32_t time, int32_t zone, MIMEWCHAR* buffer, int size);
+
+/* Reads a date in RFC 822 form ("Mon, 01 Jan 2001 12:00:45 -0500") or a
+ * looser one ("5/6/07 1:30 pm", "Jan 5"). The month, day and year the text
+ * lacks come from today's local date; the time of day is the text's, 0 where
+ * it gives none. Without a numeric zone (+hhmm or -hhmm after a separator)
+ * the date is local time and *zone the local offset in force now. With one,
+ * a `localTime` of 0 gives the written date and time read as local time in
+ * *time and the written zone in *zone; nonzero gives the moment the text
+ * denotes and the local offset in force now. Either pointer may be NULL.
+ * Returns 1; 0 for a NULL or empty text, no memory, or a date outside the
+ * range of time values, with *time 0 and *zone the local standard offset. A
+ * text without a recognisable part is today at 00:00:00. */
+MIME_EXTERN int MIMEAPI MimeParseDateA(const char* text, int localTime, int32_t* time, int32_t* zone);
+MIME_EXTERN int MIMEAPI MimeParseDateW(const MIMEWCHAR* text, int localTime, int32_t* time, int32_t* zone);
+
+/* ------------------------------------------------------------------------
+ * Attaching
+ */
+
+/* ------------------------------------------------------------------------
+ * Attachment names and extraction
+ */
+
+/* ------------------------------------------------------------------------
+ * File content types
+ */
+
+#ifdef __cplusplus
+}  /* extern "C" */
+#endif
+
+#endif /* ORNAMAIL_H */

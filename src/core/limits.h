@@ -1,0 +1,26 @@
+// Fixed limits of the library, named once.
+#ifndef ORNAMAIL_CORE_LIMITS_H
+#define ORNAMAIL_CORE_LIMITS_H
+
+namespace ornamail {
+
+constexpr int kMaxMessages = 256;        // slots of the message table
+constexpr int kMaxParts = 1024;          // parts of one message
+constexpr int kLineBufferSize = 2048;    // the parser's line buffer, NUL included
+constexpr int kMaxBoundaries = 32;       // slots of a message's boundary stack
+constexpr int kResultRingSize = 128;     // wide result buffers per message
+constexpr int kDateTextSize = 64;        // a message's formatted date text
+constexpr int kBoundaryBufferSize = 64;  // a generated boundary, NUL included
+constexpr int kInitialTextGrowthStep = 8192;  // first growth step of text blocks
+constexpr int kMaxTextGrowthStep = 65536;     // the step stops doubling here
+constexpr int kTextReserve = 1024;       // bytes kept free before each stored byte
+constexpr int kImportReadSize = 1024;    // import feeds the parser in these pieces
+
+// The version the library reports everywhere.
+constexpr unsigned kVersionMajor = 3;
+constexpr unsigned kVersionMinor = 50;
+constexpr unsigned kVersionBuild = 3552;
+
+}  // namespace ornamail
+
+#endif  // ORNAMAIL_CORE_LIMITS_H

@@ -1,0 +1,313 @@
+// The message table, messages and parts.
+#include "core/message_store.h"
+
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/library.h"
+#include "core/limits.h"
+#include "core/text_util.h"
+#include "core/upcalls.h"
+#include "ornamail.h"
+#include "platform/platform.h"
+
+namespace ornamail {
+
+namespace {
+
+// The open messages by slot; guarded by the library lock.
+MessageRecord* g_messageTable[kMaxMessages];
+
+constexpr char kMultipartMixedFormat[] = "multipart/mixed; boundary=\"%s\"";
+constexpr int kContentTypeBufferSize = 128;
+
+void FreeResultRing(MessageRecord* message) {
+  for (void*& buffer : message->resultBuffers) {
+    platform::Free(buffer);
+    buffer = nullptr;
+  }
+}
+
+void FreeBoundaries(MessageRecord* message) {
+  for (char*& boundary : message->boundaries) {
+    platform::Free(boundary);
+    boundary = nullptr;
+  }
+}
+
+void FreeRegistrations(MessageRecord* message) {
+  FileTypeRegistration* entry = message->registrationHead;
+  while (entry != nullptr) {
+    FileTypeRegistration* next = entry->next;
+    platform::Free(entry->textBlock);
+    platform::Free(entry);
+    entry = next;
+  }
+  message->registrationHead = nullptr;
+  message->registrationTail = nullptr;
+}
+
+// Releases a part's header entries in list order, forgetting lastHeader
+// when it is one of them.
+void ReleaseHeaderList(MessageRecord* message, MessagePart* part) {
+  HeaderField* entry = part->headerHead;
+  while (entry != nullptr) {
+    HeaderField* next = entry->next;
+    if (message->lastHeader == entry) message->lastHeader = nullptr;
+    ReleaseHeaderStrings(entry);
+    platform::Free(entry);
+    entry = next;
+  }
+  part->headerHead = part->headerTail = part->headerCursor = nullptr;
+}
+
+void ReleasePart(MessageRecord* message, MessagePart* part) {
+  ReleaseHeaderList(message, part);
+  platform::BlockFree(part->textBlock);
+  platform::Free(part->creationBoundary);
+  platform::Free(part);
+}
+
+// Removes part `index` (valid) and closes the gap.
+void RemovePart(MessageRecord* message, int index) {
+  MessagePart* part = message->parts[index];
+  for (int k = index; k + 1 < message->partCount; ++k) message->parts[k] = message->parts[k + 1];
+  message->parts[message->partCount - 1] = nullptr;
+  --message->partCount;
+  if (message->currentPart >= message->partCount) message->currentPart = message->partCount - 1;
+  ReleasePart(message, part);
+}
+
+// Gives the new part (current, index `index`) its default fields.
+void SetPartDefaults(MessageHandle handle, MessagePart* part, int index) {
+  if (index == 0) MimeSetMessageHeaderA(handle, HeaderNameForId(kHeaderIdMimeVersion), "1.0");
+  part->contentType = kPartTypeText;
+  part->charset = kPartCharsetUsAscii;
+  part->transferEncoding = kPartEncoding7bit;
+  MimeSetMessageHeaderA(handle, HeaderNameForId(kHeaderIdContentType), "text/plain; charset=us-ascii");
+  MimeSetMessageHeaderA(handle, HeaderNameForId(kHeaderIdContentTransferEncoding), "7bit");
+}
+
+// Makes part 0 a multipart/mixed container with a generated boundary when
+// a second part is about to be created and part 0 is not multipart yet.
+void MakeFirstPartMultipart(MessageHandle handle, MessageRecord* message) {
+  if (message->partCount != 1 || message->parts[0]->contentType == kPartTypeMultipart) return;
+  char boundary[kBoundaryBufferSize];
+  GenerateBoundary(handle, boundary);
+  char contentType[kContentTypeBufferSize];
+  platform::FormatText(contentType, sizeof(contentType), kMultipartMixedFormat, boundary);
+  MimeSetMessageHeaderA(handle, HeaderNameForId(kHeaderIdContentType), contentType);
+}
+
+void DeleteMessageLocked(MessageRecord* message) {
+  g_messageTable[message->slot] = nullptr;
+  platform::Free(message);
+}
+
+// Releases what a message holds; the caller holds the lock.
+void ReleaseMessageContents(MessageRecord* message) {
+  while (message->partCount > 0) RemovePart(message, 0);
+  FreeBoundaries(message);
+  FreeResultRing(message);
+  FreeRegistrations(message);
+}
+
+}  // namespace
+
+void ReleaseHeaderStrings(HeaderField* entry) {
+  if (entry->displayValue != entry->value) platform::Free(entry->displayValue);
+  platform::Free(entry->value);
+  platform::Free(entry->name);
+  entry->name = entry->value = entry->displayValue = nullptr;
+}
+
+MessageRecord* ValidateHandle(MessageHandle handle) {
+  MessageRecord* message = nullptr;
+  {
+    LibraryLockGuard lock;
+    uint32_t slot = static_cast<uint32_t>(handle) - static_cast<uint32_t>(HandleBase());
+    if (slot < static_cast<uint32_t>(kMaxMessages)) {
+      MessageRecord* candidate = g_messageTable[slot];
+      if (candidate != nullptr && candidate->ownerThread == platform::CurrentThreadId()) message = candidate;
+    }
+  }
+  if (message == nullptr) SetLastErrorCode(MIME_ERROR_INVALID_HANDLE);
+  return message;
+}
+
+MessagePart* LookUpPart(MessageHandle handle, int index) {
+  if (index < 0 || index >= kMaxParts) {
+    SetLastErrorCode(MIME_ERROR_INVALID_PART);
+    return nullptr;
+  }
+  LibraryLockGuard lock;
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return nullptr;
+  MessagePart* part = message->parts[index];
+  if (part == nullptr) SetLastErrorCode(MIME_ERROR_INVALID_PART);
+  return part;
+}
+
+MessagePart* LookUpCurrentPart(MessageRecord* message) {
+  return LookUpPart(message->handle, message->currentPart);
+}
+
+void GenerateBoundary(MessageHandle handle, char* buffer) {
+  uint32_t first = platform::TickCount();
+  MessageRecord* message = ValidateHandle(handle);
+  int level = message != nullptr ? message->boundaryDepth + 1 : 0;
+  uint32_t second = platform::TickCount();
+  platform::FormatText(buffer, kBoundaryBufferSize, "----=_QX%04d_%04d_%08lX_%08lX",
+                       static_cast<int>(kVersionBuild), level, static_cast<unsigned long>(second),
+                       static_cast<unsigned long>(static_cast<uint32_t>(first << 1)));
+}
+
+int ClearMessage(MessageHandle handle) {
+  LibraryLockGuard lock;
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  ReleaseMessageContents(message);
+  MessageHandle keptHandle = message->handle;
+  int32_t keptSlot = message->slot;
+  std::memset(message, 0, sizeof(*message));
+  SetLastErrorCode(0);
+  message->ownerThread = platform::CurrentThreadId();
+  message->handle = keptHandle;
+  message->slot = keptSlot;
+  message->textGrowthStep = kInitialTextGrowthStep;
+  return 1;
+}
+
+MIMEWCHAR* TakeResultBuffer(MessageHandle handle, int count) {
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr || count < 0) return nullptr;
+  message->ringIndex = (message->ringIndex + 1) % kResultRingSize;
+  void*& slot = message->resultBuffers[message->ringIndex];
+  platform::Free(slot);
+  slot = platform::Allocate(sizeof(MIMEWCHAR) * static_cast<size_t>(count));
+  if (slot == nullptr) SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+  return static_cast<MIMEWCHAR*>(slot);
+}
+
+void DeleteAllMessages() {
+  LibraryLockGuard lock;
+  for (int slot = 0; slot < kMaxMessages; ++slot) {
+    MessageRecord* message = g_messageTable[slot];
+    if (message == nullptr) continue;
+    message->ownerThread = platform::CurrentThreadId();
+    MimeDeleteMessage(HandleBase() + slot);
+  }
+}
+
+}  // namespace ornamail
+
+using namespace ornamail;
+
+extern "C" {
+
+MIME_EXTERN MessageHandle MIMEAPI MimeCreateMessage(void) {
+  LibraryLockGuard lock;
+  if (!LibraryEverInitialised()) {
+    SetLastErrorCode(MIME_ERROR_CREATE_MESSAGE);
+    return -1;
+  }
+  int slot = 0;
+  while (slot < kMaxMessages && g_messageTable[slot] != nullptr) ++slot;
+  if (slot == kMaxMessages) {
+    SetLastErrorCode(MIME_ERROR_CREATE_MESSAGE);
+    return -1;
+  }
+  MessageRecord* message = static_cast<MessageRecord*>(platform::AllocateZeroed(sizeof(MessageRecord)));
+  if (message == nullptr) {
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return -1;
+  }
+  message->handle = HandleBase() + slot;
+  message->slot = slot;
+  message->ownerThread = platform::CurrentThreadId();
+  message->textGrowthStep = kInitialTextGrowthStep;
+  g_messageTable[slot] = message;
+  if (MimeCreateMessagePart(message->handle) == -1) {
+    ReleaseMessageContents(message);
+    DeleteMessageLocked(message);
+    return -1;
+  }
+  return message->handle;
+}
+
+MIME_EXTERN int MIMEAPI MimeCreateMessagePart(MessageHandle handle) {
+  LibraryLockGuard lock;
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return -1;
+  int index = message->partCount;
+  if (index >= kMaxParts) {
+    SetLastErrorCode(MIME_ERROR_INVALID_PART);
+    return -1;
+  }
+  MessagePart* part = static_cast<MessagePart*>(platform::AllocateZeroed(sizeof(MessagePart)));
+  if (part == nullptr) {
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return -1;
+  }
+  part->boundaryLevel = message->boundaryDepth;
+  if (message->partCount == 0) message->parseFlags |= PARSE_SKIP_LEADING;
+  MakeFirstPartMultipart(handle, message);
+  // A missing copy only costs export its memory of the creation boundary;
+  // it then writes the slot's current boundary.
+  part->creationBoundary = CopyString(message->boundaries[part->boundaryLevel]);
+  message->parseFlags |= PARSE_IN_HEADERS;
+  ++message->partCount;
+  message->currentPart = index;
+  message->parts[index] = part;
+  SetPartDefaults(handle, part, index);
+  return index;
+}
+
+MIME_EXTERN int MIMEAPI MimeResetMessage(MessageHandle handle) {
+  LibraryLockGuard lock;
+  if (ClearMessage(handle) == 0) return 0;
+  return MimeCreateMessagePart(handle) == -1 ? 0 : 1;
+}
+
+MIME_EXTERN int MIMEAPI MimeDeleteMessage(MessageHandle handle) {
+  LibraryLockGuard lock;
+  if (ClearMessage(handle) == 0) return 0;
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  DeleteMessageLocked(message);
+  return 1;
+}
+
+MIME_EXTERN int MIMEAPI MimeDeleteMessagePart(MessageHandle handle, int index) {
+  LibraryLockGuard lock;
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  if (index == -1) index = message->currentPart;
+  if (index < 0 || index >= message->partCount || message->parts[index] == nullptr) {
+    SetLastErrorCode(MIME_ERROR_INVALID_PART);
+    return 0;
+  }
+  RemovePart(message, index);
+  return 1;
+}
+
+MIME_EXTERN int MIMEAPI MimeGetMessagePartCount(MessageHandle handle) {
+  MessageRecord* message = ValidateHandle(handle);
+  return message == nullptr ? -1 : message->partCount;
+}
+
+MIME_EXTERN int MIMEAPI MimeGetMessagePart(MessageHandle handle) {
+  MessageRecord* message = ValidateHandle(handle);
+  return message == nullptr ? -1 : message->currentPart;
+}
+
+MIME_EXTERN int MIMEAPI MimeSetMessagePart(MessageHandle handle, int index) {
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return -1;
+  int previous = message->currentPart;
+  if (LookUpPart(handle, index) == nullptr) return -1;
+  message->currentPart = index;
+  return previous;
+}
+
+}  // extern "C"

@@ -1,0 +1,108 @@
+// The records of the message store: a message, its parts, header entries and
+// file-type registrations. Every record is allocated zero-filled.
+#ifndef ORNAMAIL_CORE_RECORDS_H
+#define ORNAMAIL_CORE_RECORDS_H
+
+#include <cstdint>
+
+#include "core/limits.h"
+#include "ornamail.h"
+
+namespace ornamail {
+
+namespace platform {
+struct MemoryBlock;
+}
+
+// Content description values that a new part starts with, and the media
+// type that makes a part a multipart container. The complete identifier
+// tables live with the structured header fields.
+constexpr int32_t kPartTypeMultipart = 5;  // ContentTypeId of "multipart"
+constexpr int32_t kPartTypeText = 6;       // ContentTypeId of "text"
+constexpr int32_t kPartCharsetUsAscii = 1; // CharsetId of "us-ascii"
+constexpr int32_t kPartEncoding7bit = 1;   // TransferEncodingId of "7bit"
+
+// Parser state bits of MessageRecord::parseFlags.
+constexpr uint32_t PARSE_SKIP_LEADING = 1u << 0;   // drop bytes before the first letter or digit
+constexpr uint32_t PARSE_IN_HEADERS = 1u << 1;     // lines are header lines
+constexpr uint32_t PARSE_SKIP_RECEIVED = 1u << 3;  // continuing a dropped repeated Received field
+
+// One entry of a part's header list.
+// Invariants: an entry with a name has a value; a free slot (left by a
+// deletion) has neither name, value nor displayValue. displayValue is either
+// null, the very same string as value (not owned twice), or a string of its
+// own.
+struct HeaderField {
+  char* name;          // owned; spelled as in the latest set; null marks a free slot
+  char* value;         // owned; the stored form that export writes
+  char* displayValue;  // the readable form, or null until first read
+  HeaderField* next;   // following entry, or null
+};
+
+// One extension-to-type registration of a message.
+// Invariant: a released entry has textBlock null (lookups pass over it);
+// otherwise subtype and extension point into textBlock, extension with its
+// leading full stop.
+struct FileTypeRegistration {
+  int32_t contentType;         // the ContentTypeId the application passed
+  char* textBlock;             // owned: subtype, NUL, '.', extension, NUL
+  const char* subtype;         // into textBlock
+  const char* extension;       // into textBlock, with the full stop
+  FileTypeRegistration* next;  // following entry, or null
+};
+
+// One part of a message.
+// Invariants: without a textBlock, textLength and textCapacity are 0;
+// otherwise textLength <= textCapacity == size of the block.
+struct MessagePart {
+  int32_t contentType;       // ContentTypeId; 0 when not known
+  int32_t charset;           // CharsetId of a text part
+  int32_t transferEncoding;  // TransferEncodingId; 0 when not known
+  int32_t textLength;        // bytes of body text stored
+  int32_t textCapacity;      // size of textBlock in bytes
+  int32_t isAttachment;      // 1 when a header names the part an attachment
+  int32_t boundaryLevel;     // the message's boundaryDepth when the part was created
+  platform::MemoryBlock* textBlock;  // owned body text, or null
+  HeaderField* headerHead;    // first entry of the header list
+  HeaderField* headerTail;    // last entry of the header list
+  HeaderField* headerCursor;  // entry last returned by header iteration
+  // Owned copy of boundaries[boundaryLevel] as it stood when the part was
+  // created (null when that slot was empty), so export writes each part
+  // with the boundary it was created under even after the slot is reused.
+  char* creationBoundary;
+};
+
+// One open message.
+// Invariants:
+//  1. parts[0 .. partCount-1] are occupied and every later slot is empty.
+//  2. While partCount > 0, 0 <= currentPart < partCount; with no parts,
+//     currentPart is -1 (last part deleted) or 0 (failed reset), and no
+//     part lookup succeeds.
+//  3. Only ownerThread passes handle validation.
+//  4. lastHeader, when set, is a named entry of one of this message's parts.
+//  5. 0 <= boundaryDepth < kMaxBoundaries; 0 <= ringIndex < kResultRingSize.
+struct MessageRecord {
+  MessageHandle handle;     // HandleBase + slot
+  int32_t slot;             // index in the message table, 0 to 255
+  uint32_t ownerThread;     // the only thread that may use the message
+  int32_t textGrowthStep;   // bytes by which a text block grows
+  uint32_t parseFlags;      // PARSE_ bits
+  char* boundaries[kMaxBoundaries];  // owned boundary strings, or null
+  int32_t boundaryDepth;    // index of the innermost open boundary
+  void* resultBuffers[kResultRingSize];  // owned wide result buffers, or null
+  int32_t ringIndex;        // the ring slot used last
+  int32_t partCount;        // number of parts, 0 to kMaxParts
+  int32_t currentPart;      // index of the current part
+  int32_t textGrowthCount;  // growths since textGrowthStep last doubled
+  char dateText[kDateTextSize];       // date text last formatted for the message
+  char lineBuffer[kLineBufferSize];   // the line the parser is assembling
+  int32_t lineLength;       // bytes in lineBuffer
+  MessagePart* parts[kMaxParts];      // owned parts, by index
+  HeaderField* lastHeader;  // entry stored by the latest successful header set
+  FileTypeRegistration* registrationHead;  // first registration
+  FileTypeRegistration* registrationTail;  // last registration
+};
+
+}  // namespace ornamail
+
+#endif  // ORNAMAIL_CORE_RECORDS_H

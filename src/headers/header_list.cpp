@@ -1,0 +1,357 @@
+// Header fields of a part: set, read, delete, walk and list.
+#include "headers/header_list.h"
+
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/message_store.h"
+#include "core/text_util.h"
+#include "core/upcalls.h"
+#include "core/wide.h"
+#include "ornamail.h"
+#include "platform/platform.h"
+
+namespace ornamail {
+
+namespace {
+
+struct HeaderIdRow {
+  int32_t id;
+  const char* name;
+};
+
+constexpr HeaderIdRow kHeaderIdTable[] = {
+    {1, "From"},          {2, "To"},
+    {3, "Date"},          {4, "Subject"},
+    {5, "Cc"},            {6, "Organization"},
+    {7, "Message-Id"},    {8, "MIME-Version"},
+    {9, "Content-Type"},  {10, "Content-Transfer-Encoding"},
+    {11, "Content-Id"},   {12, "Content-Disposition"},
+    {13, "Content-MD5"},  {14, "X-Mailer"},
+};
+
+// A header name can be written as one field only without a colon and
+// without white space; anything else could inject lines into an exported
+// header block.
+bool IsValidHeaderName(const char* name) {
+  if (name == nullptr || *name == 0) return false;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) {
+    if (*p == ':' || IsWhiteSpace(*p)) return false;
+  }
+  return true;
+}
+
+// A value needs encoding when it holds a control byte (1 to 31) or a byte
+// of 128 or more; 127 does not count.
+bool ValueNeedsEncoding(const char* value) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(value); *p != 0; ++p) {
+    if (*p < 32 || *p >= 128) return true;
+  }
+  return false;
+}
+
+// The stored and readable strings for a value, built before any old string
+// is released. displayValue is null when it is to be made on first read.
+struct StoredStrings {
+  char* name = nullptr;
+  char* value = nullptr;
+  char* displayValue = nullptr;
+
+  void Release() {
+    if (displayValue != value) platform::Free(displayValue);
+    platform::Free(value);
+    platform::Free(name);
+    name = value = displayValue = nullptr;
+  }
+};
+
+bool BuildStoredStrings(const char* name, const char* value, StoredStrings* out) {
+  out->name = CopyString(name);
+  out->value = CopyString(value);
+  if (out->name == nullptr || out->value == nullptr) {
+    out->Release();
+    return false;
+  }
+  (void)ValueNeedsEncoding;
+  return true;
+}
+
+// Puts freshly built strings into an entry, releasing what it held.
+void InstallStrings(HeaderField* entry, StoredStrings* strings) {
+  ReleaseHeaderStrings(entry);
+  entry->name = strings->name;
+  entry->value = strings->value;
+  entry->displayValue = strings->displayValue;
+}
+
+// The first free slot of the list, or null.
+HeaderField* FirstFreeSlot(const MessagePart* part) {
+  for (HeaderField* entry = part->headerHead; entry != nullptr; entry = entry->next) {
+    if (entry->name == nullptr) return entry;
+  }
+  return nullptr;
+}
+
+HeaderField* AppendEntry(MessagePart* part) {
+  HeaderField* entry = static_cast<HeaderField*>(platform::AllocateZeroed(sizeof(HeaderField)));
+  if (entry == nullptr) return nullptr;
+  if (part->headerTail != nullptr) {
+    part->headerTail->next = entry;
+  } else {
+    part->headerHead = entry;
+  }
+  part->headerTail = entry;
+  return entry;
+}
+
+// Stores name = value on the part; false (nothing changed) when memory ran
+// out.
+HeaderField* StoreHeader(MessagePart* part, const char* name, const char* value) {
+  StoredStrings strings;
+  if (!BuildStoredStrings(name, value, &strings)) return nullptr;
+  HeaderField* entry = FindHeader(part, name);
+  if (entry == nullptr) entry = FirstFreeSlot(part);
+  if (entry == nullptr) entry = AppendEntry(part);
+  if (entry == nullptr) {
+    strings.Release();
+    return nullptr;
+  }
+  InstallStrings(entry, &strings);
+  return entry;
+}
+
+int DeleteHeader(MessageHandle handle, const char* name) {
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  if (name == nullptr) {
+    SetLastErrorCode(MIME_ERROR_INVALID_HEADER);
+    return 0;
+  }
+  MessagePart* part = LookUpCurrentPart(message);
+  if (part == nullptr) return 0;
+  HeaderField* entry = FindHeader(part, name);
+  if (entry == nullptr) {
+    SetLastErrorCode(MIME_ERROR_INVALID_HEADER);
+    return 0;
+  }
+  ReleaseHeaderStrings(entry);
+  if (message->lastHeader == entry) message->lastHeader = nullptr;
+  return 1;
+}
+
+// The next named entry after the part's cursor (or from the head), moving
+// the cursor; null at the end of the list, with the cursor reset.
+HeaderField* AdvanceCursor(MessagePart* part) {
+  HeaderField* entry = part->headerCursor != nullptr ? part->headerCursor->next : part->headerHead;
+  while (entry != nullptr && entry->name == nullptr) {
+    part->headerCursor = entry;
+    entry = entry->next;
+  }
+  part->headerCursor = entry;
+  return entry;
+}
+
+int NextHeader(MessageHandle handle, char* name, int nameSize, char* value, int valueSize) {
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  MessagePart* part = LookUpCurrentPart(message);
+  if (part == nullptr) return 0;
+  if (name == nullptr || nameSize < 1) {
+    SetLastErrorCode(MIME_ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  HeaderField* entry = AdvanceCursor(part);
+  if (entry == nullptr) return 0;
+  CopyBounded(name, nameSize, entry->name);
+  if (value != nullptr && valueSize >= 1) {
+    const char* readable = ReadableHeaderValue(entry, entry->name);
+    CopyBounded(value, valueSize, readable != nullptr ? readable : "");
+  }
+  return 1;
+}
+
+MessagePart* CurrentPartOf(MessageHandle handle) {
+  MessageRecord* message = ValidateHandle(handle);
+  return message == nullptr ? nullptr : LookUpCurrentPart(message);
+}
+
+int ResetCursorAndWalk(MessageHandle handle, char* name, int nameSize, char* value, int valueSize) {
+  MessagePart* part = CurrentPartOf(handle);
+  if (part == nullptr) return 0;
+  part->headerCursor = nullptr;
+  return NextHeader(handle, name, nameSize, value, valueSize);
+}
+
+// The W form of first/next: the name buffer is checked before the handle.
+int WideWalk(int (*walk)(MessageHandle, char*, int, char*, int), MessageHandle handle, MIMEWCHAR* name,
+             int nameSize, MIMEWCHAR* value, int valueSize) {
+  if (name == nullptr || nameSize < 1) {
+    SetLastErrorCode(MIME_ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  bool wantValue = value != nullptr && valueSize >= 1;
+  AnsiBuffer ansiName(static_cast<size_t>(nameSize));
+  AnsiBuffer ansiValue(wantValue ? static_cast<size_t>(valueSize) : 0);
+  if (ansiName.failed() || ansiValue.failed()) return 0;
+  int result = walk(handle, ansiName.data(), nameSize, wantValue ? ansiValue.data() : nullptr,
+                    wantValue ? valueSize : 0);
+  if (result == 1) {
+    AnsiToWideTerminated(ansiName.data(), name, nameSize);
+    if (wantValue) AnsiToWideTerminated(ansiValue.data(), value, valueSize);
+  }
+  return result;
+}
+
+}  // namespace
+
+const char* HeaderNameForId(int32_t id) {
+  for (const HeaderIdRow& row : kHeaderIdTable) {
+    if (row.id == id) return row.name;
+  }
+  return nullptr;
+}
+
+HeaderField* FindHeader(const MessagePart* part, const char* name) {
+  for (HeaderField* entry = part->headerHead; entry != nullptr; entry = entry->next) {
+    if (entry->name != nullptr && EqualsIgnoreCase(entry->name, name)) return entry;
+  }
+  return nullptr;
+}
+
+const char* ReadableHeaderValue(HeaderField* entry, const char* /*modeName*/) {
+  if (entry->displayValue == nullptr) entry->displayValue = entry->value;
+  return entry->displayValue;
+}
+
+}  // namespace ornamail
+
+using namespace ornamail;
+
+extern "C" {
+
+MIME_EXTERN int MIMEAPI MimeSetMessageHeaderA(MessageHandle handle, const char* name, const char* value) {
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  if (!IsValidHeaderName(name)) {
+    SetLastErrorCode(MIME_ERROR_INVALID_HEADER);
+    return 0;
+  }
+  if (value == nullptr || *value == 0) {
+    DeleteHeader(handle, name);
+    return 1;
+  }
+  MessagePart* part = LookUpCurrentPart(message);
+  if (part == nullptr) return 0;
+  HeaderField* entry = StoreHeader(part, name, value);
+  if (entry == nullptr) {
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return 0;
+  }
+  message->lastHeader = entry;
+  return 1;
+}
+
+MIME_EXTERN int MIMEAPI MimeSetMessageHeaderW(MessageHandle handle, const MIMEWCHAR* name,
+                                              const MIMEWCHAR* value) {
+  AnsiArgument ansiName(name);
+  AnsiArgument ansiValue(value);
+  if (ansiName.failed() || ansiValue.failed()) return 0;
+  return MimeSetMessageHeaderA(handle, ansiName.get(), ansiValue.get());
+}
+
+MIME_EXTERN const char* MIMEAPI MimeGetMessageHeaderA(MessageHandle handle, const char* name) {
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return nullptr;
+  if (name == nullptr || *name == 0) {
+    SetLastErrorCode(MIME_ERROR_INVALID_HEADER);
+    return nullptr;
+  }
+  MessagePart* part = LookUpCurrentPart(message);
+  if (part == nullptr) return nullptr;
+  HeaderField* entry = FindHeader(part, name);
+  if (entry == nullptr) {
+    SetLastErrorCode(MIME_ERROR_INVALID_HEADER);
+    return nullptr;
+  }
+  return ReadableHeaderValue(entry, name);
+}
+
+MIME_EXTERN const MIMEWCHAR* MIMEAPI MimeGetMessageHeaderW(MessageHandle handle, const MIMEWCHAR* name) {
+  AnsiArgument ansiName(name);
+  if (ansiName.failed()) return nullptr;
+  return WideResult(handle, MimeGetMessageHeaderA(handle, ansiName.get()));
+}
+
+MIME_EXTERN int MIMEAPI MimeDeleteMessageHeaderA(MessageHandle handle, const char* name) {
+  return DeleteHeader(handle, name);
+}
+
+MIME_EXTERN int MIMEAPI MimeDeleteMessageHeaderW(MessageHandle handle, const MIMEWCHAR* name) {
+  AnsiArgument ansiName(name);
+  if (ansiName.failed()) return 0;
+  return DeleteHeader(handle, ansiName.get());
+}
+
+MIME_EXTERN int MIMEAPI MimeGetFirstMessageHeaderA(MessageHandle handle, char* name, int nameSize, char* value,
+                                                   int valueSize) {
+  return ResetCursorAndWalk(handle, name, nameSize, value, valueSize);
+}
+
+MIME_EXTERN int MIMEAPI MimeGetFirstMessageHeaderW(MessageHandle handle, MIMEWCHAR* name, int nameSize,
+                                                   MIMEWCHAR* value, int valueSize) {
+  return WideWalk(ResetCursorAndWalk, handle, name, nameSize, value, valueSize);
+}
+
+MIME_EXTERN int MIMEAPI MimeGetNextMessageHeaderA(MessageHandle handle, char* name, int nameSize, char* value,
+                                                  int valueSize) {
+  return NextHeader(handle, name, nameSize, value, valueSize);
+}
+
+MIME_EXTERN int MIMEAPI MimeGetNextMessageHeaderW(MessageHandle handle, MIMEWCHAR* name, int nameSize,
+                                                  MIMEWCHAR* value, int valueSize) {
+  return WideWalk(NextHeader, handle, name, nameSize, value, valueSize);
+}
+
+MIME_EXTERN int MIMEAPI MimeEnumMessageHeadersA(MessageHandle handle, const char** names, int count) {
+  MessagePart* part = CurrentPartOf(handle);
+  if (part == nullptr) return -1;
+  int found = 0;
+  for (HeaderField* entry = part->headerHead; entry != nullptr; entry = entry->next) {
+    if (entry->name == nullptr) continue;
+    if (names != nullptr && found < count) names[found] = entry->name;
+    ++found;
+  }
+  return found;
+}
+
+MIME_EXTERN int MIMEAPI MimeEnumMessageHeadersW(MessageHandle handle, const MIMEWCHAR** names, int count) {
+  int total = MimeEnumMessageHeadersA(handle, nullptr, 0);
+  if (total < 1) return total;
+  if (names == nullptr || count < 1) return 0;
+  int k = total < count ? total : count;
+  const char** ansiNames = static_cast<const char**>(platform::Allocate(sizeof(const char*) * static_cast<size_t>(k)));
+  if (ansiNames == nullptr) {
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return -1;
+  }
+  MimeEnumMessageHeadersA(handle, ansiNames, k);
+  size_t units = 1;
+  for (int i = 0; i < k; ++i) units += std::strlen(ansiNames[i]) + 1;
+  MIMEWCHAR* buffer = units <= static_cast<size_t>(INT32_MAX) ? TakeResultBuffer(handle, static_cast<int>(units))
+                                                              : nullptr;
+  if (buffer == nullptr) {
+    platform::Free(ansiNames);
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return -1;
+  }
+  MIMEWCHAR* next = buffer;
+  for (int i = 0; i < k; ++i) {
+    names[i] = next;
+    next += AnsiToWideTerminated(ansiNames[i], next, static_cast<int>(std::strlen(ansiNames[i]) + 1)) + 1;
+  }
+  *next = 0;
+  platform::Free(ansiNames);
+  return k;
+}
+
+}  // extern "C"

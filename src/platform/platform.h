@@ -1,0 +1,201 @@
+// The platform contract: every system service the library uses.
+//
+// Code outside src/platform/ reaches the operating system only through the
+// functions declared here. Each backend (src/platform/posix/, later
+// src/platform/win32/) implements every function with exactly these
+// signatures; CMake picks the backend's files. No system header is included
+// here, so this file compiles the same on every platform.
+//
+// Conventions: functions return a success flag (true) or a count; nothing
+// here throws, logs or sets the library's last error.
+#ifndef ORNAMAIL_PLATFORM_PLATFORM_H
+#define ORNAMAIL_PLATFORM_PLATFORM_H
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+namespace ornamail {
+namespace platform {
+
+// ---------------------------------------------------------------------------
+// Threads: the per-thread error slot, the re-entrant lock, tick count, ids.
+
+// Allocates the one thread-local slot that holds each thread's last error.
+// Returns false when the system has no free slot; the slot is then absent
+// for the life of the process and ErrorSlotPresent() answers false.
+bool ErrorSlotCreate();
+// Frees the slot if there is one.
+void ErrorSlotDestroy();
+bool ErrorSlotPresent();
+// Stores the calling thread's value; false when there is no slot or the
+// store failed.
+bool ErrorSlotSet(uint32_t value);
+// The calling thread's value; 0 for a thread that never stored one, and 0
+// when there is no slot.
+uint32_t ErrorSlotGet();
+
+// The one re-entrant library lock. LockCreate runs once at load, before any
+// other thread can call in; LockDestroy once at unload.
+void LockCreate();
+void LockDestroy();
+void LockAcquire();
+void LockRelease();
+// True when the calling thread holds the lock (for assertions).
+bool LockHeldByCaller();
+
+// Milliseconds since some fixed point, wrapping modulo 2^32.
+uint32_t TickCount();
+// A nonzero identifier of the calling thread, unique among live threads.
+uint32_t CurrentThreadId();
+
+// ---------------------------------------------------------------------------
+// Memory. Every allocation of the library goes through these, so that a test
+// build can make the Nth call fail (see FaultInjection below).
+
+// Like malloc/calloc/realloc/free; sizes of 0 are allowed.
+void* Allocate(size_t size);
+void* AllocateZeroed(size_t size);
+// On failure returns nullptr and leaves the old allocation untouched.
+void* Reallocate(void* old, size_t size);
+void Free(void* p);
+
+// A movable memory block: the text of a part, the clipboard's data. The
+// address of its bytes is valid only between BlockLock and BlockUnlock.
+struct MemoryBlock;
+// A zero-filled block of `size` bytes, or nullptr.
+MemoryBlock* BlockAllocate(size_t size);
+// Resizes; bytes added are zero. On failure the block is unchanged.
+bool BlockResize(MemoryBlock* block, size_t size);
+// The block's bytes, or nullptr on failure. Locks nest.
+unsigned char* BlockLock(MemoryBlock* block);
+void BlockUnlock(MemoryBlock* block);
+size_t BlockSize(const MemoryBlock* block);
+// Frees the block; nullptr is ignored.
+void BlockFree(MemoryBlock* block);
+
+// Fault injection for tests: after SetAllocationFailureCountdown(n) with
+// n > 0, the nth following call of Allocate, AllocateZeroed, Reallocate,
+// BlockAllocate or BlockResize fails, and so does every later one until the
+// countdown is set to 0 (off, the default).
+void SetAllocationFailureCountdown(int n);
+
+// ---------------------------------------------------------------------------
+// Files by path. Paths are ANSI strings (bytes in the ANSI code page).
+
+struct File;
+// Opens an existing file for reading, or nullptr.
+File* FileOpenRead(const char* path);
+// Creates a file for writing, truncating an existing one to length 0.
+File* FileCreate(const char* path);
+// Reads up to `size` bytes; returns the count, 0 at the end, -1 on error.
+long FileRead(File* file, void* buffer, size_t size);
+// Writes all `size` bytes; false on any error.
+bool FileWrite(File* file, const void* data, size_t size);
+// Moves the position to an absolute offset; false on failure.
+bool FileSeek(File* file, int64_t offset);
+// The file's size in bytes, or -1.
+int64_t FileSize(File* file);
+// Closes the file; false when an error (for instance a failed flush) was
+// reported by the close. nullptr is ignored and gives true.
+bool FileClose(File* file);
+// The size of the file at `path` from the file system's status, or -1 when
+// it does not exist or cannot be examined.
+int64_t FileSizeByPath(const char* path);
+// True when `path` names an existing regular file (not a directory or a
+// device).
+bool FileIsRegular(const char* path);
+// Deletes the file; false when it could not be deleted.
+bool FileDelete(const char* path);
+
+// The system's temporary directory, with no trailing separator; false when
+// there is none that fits `size` bytes.
+bool TempDirectory(char* buffer, size_t size);
+// Creates a new, empty file with a unique name beginning with `prefix` in
+// `directory`, atomically and readable only by its owner, and writes its
+// full path into `buffer`. False when no file could be made.
+bool CreateUniqueFile(const char* directory, const char* prefix, char* buffer,
+                      size_t size);
+
+// ---------------------------------------------------------------------------
+// The clipboard, holding ANSI text. One opener at a time: ClipboardOpen fails
+// while another caller has it open.
+
+bool ClipboardOpen();
+// Removes what the clipboard holds; only while open.
+bool ClipboardEmpty();
+// Hands `block` (ANSI text ending with a zero byte) to the clipboard, which
+// owns it from then on (also when the call fails). Only while open.
+bool ClipboardSetText(MemoryBlock* block);
+// The clipboard's ANSI text block, owned by the clipboard, or nullptr when
+// it holds no text. Only while open; valid until the clipboard is closed.
+MemoryBlock* ClipboardGetText();
+void ClipboardClose();
+
+// ---------------------------------------------------------------------------
+// The content-type registry: the content type registered for a file
+// extension (given with its full stop, such as ".gif").
+//
+// Returns the length of the type text, copied NUL-terminated into `buffer`,
+// when one is registered and it fits in `size` - 1 bytes; -1 when none is
+// registered or it does not fit.
+int RegistryContentType(const char* extension, char* buffer, size_t size);
+
+// ---------------------------------------------------------------------------
+// Text: the ANSI code page and UTF-16.
+
+// Converts `count` UTF-16 units to ANSI bytes, one byte per unit; a unit
+// without an ANSI form becomes '?'. Writes at most `capacity` bytes and
+// returns the number written. Nothing is terminated that the input does
+// not terminate.
+size_t WideToAnsi(const char16_t* wide, size_t count, char* ansi,
+                  size_t capacity);
+// Converts `count` ANSI bytes to UTF-16 units, at most `capacity` units;
+// returns the number written. Never yields more units than bytes.
+size_t AnsiToWide(const char* ansi, size_t count, char16_t* wide,
+                  size_t capacity);
+
+// printf-style formatting into `buffer` of `size` bytes, always terminated
+// when size > 0. Returns the length of the full text (as vsnprintf does).
+int FormatText(char* buffer, size_t size, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+
+// ---------------------------------------------------------------------------
+// Time.
+
+// Broken-down local time.
+struct CalendarTime {
+  int year;      // full year, such as 2001
+  int month;     // 0 (January) to 11; out-of-range values carry when converted
+  int day;       // day of the month, 1 to 31
+  int hour;      // 0 to 23
+  int minute;    // 0 to 59
+  int second;    // 0 to 60
+  int weekday;   // 0 (Sunday) to 6; output only
+  int daylight;  // > 0 daylight saving in effect, 0 not, < 0 unknown
+};
+
+// Reads the process's time-zone setting (TZ, else the system's). Runs at
+// load; calling it again picks up a changed TZ.
+void TimeZoneInit();
+// Seconds since 1970-01-01 00:00:00 UTC.
+int64_t TimeNow();
+// Local time of `seconds`; false when it cannot be represented.
+bool LocalTime(int64_t seconds, CalendarTime* out);
+// Inverse of LocalTime, carrying out-of-range fields into the next unit
+// (any int value, up to INT_MAX, is accepted in every field) and honouring
+// `daylight` as given; false when the result cannot be represented. The
+// weekday is ignored.
+bool MakeLocalTime(const CalendarTime* in, int64_t* seconds);
+// Seconds west of UTC of local standard time (-3600 for one hour east).
+int32_t StandardOffsetWest();
+// True when daylight saving is in effect now.
+bool DaylightSavingNow();
+
+}  // namespace platform
+}  // namespace ornamail
+
+#endif  // ORNAMAIL_PLATFORM_PLATFORM_H

@@ -1,0 +1,97 @@
+// POSIX backend: heap allocation with a fault-injection countdown, and
+// movable memory blocks as small handles over heap memory.
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace ornamail {
+namespace platform {
+
+namespace {
+
+// 0: off. Otherwise the number of allocations left before they fail; once
+// it reaches 1 it stays there and every allocation fails.
+std::atomic<int> g_failureCountdown{0};
+
+bool AllocationShouldFail() {
+  int left = g_failureCountdown.load(std::memory_order_relaxed);
+  while (left > 1) {
+    if (g_failureCountdown.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) return false;
+  }
+  return left == 1;
+}
+
+}  // namespace
+
+// Invariant: data holds size bytes (data may be null only when size is 0);
+// lockCount counts BlockLock calls not yet matched by BlockUnlock.
+struct MemoryBlock {
+  unsigned char* data;
+  size_t size;
+  int lockCount;
+};
+
+void SetAllocationFailureCountdown(int n) { g_failureCountdown.store(n > 0 ? n : 0); }
+
+void* Allocate(size_t size) {
+  if (AllocationShouldFail()) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+void* AllocateZeroed(size_t size) {
+  if (AllocationShouldFail()) return nullptr;
+  return std::calloc(1, size == 0 ? 1 : size);
+}
+
+void* Reallocate(void* old, size_t size) {
+  if (AllocationShouldFail()) return nullptr;
+  return std::realloc(old, size == 0 ? 1 : size);
+}
+
+void Free(void* p) { std::free(p); }
+
+MemoryBlock* BlockAllocate(size_t size) {
+  if (AllocationShouldFail()) return nullptr;
+  MemoryBlock* block = static_cast<MemoryBlock*>(std::calloc(1, sizeof(MemoryBlock)));
+  if (block == nullptr) return nullptr;
+  block->data = static_cast<unsigned char*>(std::calloc(1, size == 0 ? 1 : size));
+  if (block->data == nullptr) {
+    std::free(block);
+    return nullptr;
+  }
+  block->size = size;
+  return block;
+}
+
+bool BlockResize(MemoryBlock* block, size_t size) {
+  if (block == nullptr || AllocationShouldFail()) return false;
+  unsigned char* data = static_cast<unsigned char*>(std::realloc(block->data, size == 0 ? 1 : size));
+  if (data == nullptr) return false;
+  if (size > block->size) std::memset(data + block->size, 0, size - block->size);
+  block->data = data;
+  block->size = size;
+  return true;
+}
+
+unsigned char* BlockLock(MemoryBlock* block) {
+  if (block == nullptr) return nullptr;
+  ++block->lockCount;
+  return block->data;
+}
+
+void BlockUnlock(MemoryBlock* block) {
+  if (block != nullptr && block->lockCount > 0) --block->lockCount;
+}
+
+size_t BlockSize(const MemoryBlock* block) { return block == nullptr ? 0 : block->size; }
+
+void BlockFree(MemoryBlock* block) {
+  if (block == nullptr) return;
+  std::free(block->data);
+  std::free(block);
+}
+
+}  // namespace platform
+}  // namespace ornamail

@@ -1,0 +1,36 @@
+# Checks that the shared library exports exactly the functions that the
+# public header declares, and that each has its ordinal in the module
+# definition file.
+execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE nm_out RESULT_VARIABLE nm_rc)
+if(NOT nm_rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[ \t][TtWwDdBbRrVviI] [A-Za-z_][A-Za-z0-9_@.]*" symbol_lines "${nm_out}")
+set(exported "")
+foreach(line IN LISTS symbol_lines)
+  string(REGEX REPLACE "^[ \t][A-Za-z] " "" name "${line}")
+  list(APPEND exported ${name})
+endforeach()
+list(SORT exported)
+
+file(READ ${SOURCE_DIR}/include/ornamail.h header)
+string(REGEX MATCHALL "MIMEAPI [A-Za-z]+\\(" declared_raw "${header}")
+set(declared "")
+foreach(item IN LISTS declared_raw)
+  string(REGEX REPLACE "MIMEAPI ([A-Za-z]+)\\(" "\\1" name "${item}")
+  list(APPEND declared ${name})
+endforeach()
+list(SORT declared)
+
+if(NOT exported STREQUAL declared)
+  message(FATAL_ERROR "exports differ from the header\n  exported: ${exported}\n  declared: ${declared}")
+endif()
+
+file(READ ${SOURCE_DIR}/res/ornamail.def def)
+foreach(name IN LISTS declared)
+  if(NOT def MATCHES "[ \t\n]${name}[ \t]+@[0-9]+")
+    message(FATAL_ERROR "${name} has no ordinal in res/ornamail.def")
+  endif()
+endforeach()
+list(LENGTH declared count)
+message(STATUS "${count} exports match the header and the ordinals")

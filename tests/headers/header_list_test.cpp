@@ -1,0 +1,210 @@
+// Header fields of the current part: set, read, delete, walk and list.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/message_store.h"
+#include "platform/platform.h"
+#include "support/test_support.h"
+
+namespace {
+
+using ornamail_test::Header;
+using ornamail_test::MessageTest;
+using ornamail_test::Narrow;
+
+// Names in walking order, and in listing order.
+std::vector<std::string> Walk(MessageHandle h) {
+  std::vector<std::string> names;
+  char name[128];
+  for (int more = MimeGetFirstMessageHeaderA(h, name, sizeof(name), nullptr, 0); more == 1;
+       more = MimeGetNextMessageHeaderA(h, name, sizeof(name), nullptr, 0)) {
+    names.push_back(name);
+  }
+  return names;
+}
+
+std::vector<std::string> List(MessageHandle h) {
+  const char* names[64];
+  int n = MimeEnumMessageHeadersA(h, names, 64);
+  return std::vector<std::string>(names, names + n);
+}
+
+class HeaderListTest : public MessageTest {
+ protected:
+  void SetUp() override {
+    MessageTest::SetUp();
+    // Start from an empty list so orders are easy to read.
+    for (const char* name : {"MIME-Version", "Content-Type", "Content-Transfer-Encoding"}) {
+      ASSERT_EQ(1, MimeDeleteMessageHeaderA(h, name));
+    }
+  }
+};
+
+TEST_F(HeaderListTest, SettingANameAgainReplacesInPlaceWithTheNewCase) {
+  MimeSetMessageHeaderA(h, "Subject", "first");
+  MimeSetMessageHeaderA(h, "From", "a@b");
+  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "SUBJECT", "second"));
+  EXPECT_EQ((std::vector<std::string>{"SUBJECT", "From"}), Walk(h));
+  EXPECT_EQ("second", Header(h, "subject"));
+}
+
+TEST_F(HeaderListTest, NewNamesTakeTheFirstFreeSlot) {
+  MimeSetMessageHeaderA(h, "Alpha", "1");
+  MimeSetMessageHeaderA(h, "Beta", "2");
+  MimeSetMessageHeaderA(h, "Gamma", "3");
+  ASSERT_EQ(1, MimeDeleteMessageHeaderA(h, "beta"));
+  MimeSetMessageHeaderA(h, "Delta", "4");
+  std::vector<std::string> expected{"Alpha", "Delta", "Gamma"};
+  EXPECT_EQ(expected, Walk(h));
+  EXPECT_EQ(expected, List(h));
+}
+
+TEST_F(HeaderListTest, EmptyOrNullValueDeletesAndStillReturnsOne) {
+  MimeSetMessageHeaderA(h, "Subject", "x");
+  MimeSetLastError(0);
+  EXPECT_EQ(1, MimeSetMessageHeaderA(h, "Subject", ""));
+  EXPECT_EQ(0u, MimeGetLastError());
+  EXPECT_EQ(nullptr, MimeGetMessageHeaderA(h, "Subject"));
+  EXPECT_EQ(1, MimeSetMessageHeaderA(h, "Subject", nullptr));
+  EXPECT_EQ(unsigned(MIME_ERROR_INVALID_HEADER), MimeGetLastError()) << "the deletion found nothing";
+}
+
+TEST_F(HeaderListTest, BadNamesAreRefused) {
+  for (const char* name : {"", "Sub:ject", "Sub ject", "X\tY", "X\nBcc", "X\rY", "X\vY", "X\fY", ":"}) {
+    MimeSetLastError(0);
+    EXPECT_EQ(0, MimeSetMessageHeaderA(h, name, "v")) << name;
+    EXPECT_EQ(unsigned(MIME_ERROR_INVALID_HEADER), MimeGetLastError()) << name;
+  }
+  EXPECT_EQ(0, MimeSetMessageHeaderA(h, nullptr, "v"));
+  EXPECT_EQ(0, MimeGetMessageHeaderA(h, nullptr) != nullptr);
+  EXPECT_EQ(unsigned(MIME_ERROR_INVALID_HEADER), MimeGetLastError());
+  EXPECT_EQ(nullptr, MimeGetMessageHeaderA(h, ""));
+  EXPECT_EQ(0, MimeDeleteMessageHeaderA(h, nullptr));
+  EXPECT_EQ(0, MimeDeleteMessageHeaderA(h, "Missing"));
+  EXPECT_EQ(unsigned(MIME_ERROR_INVALID_HEADER), MimeGetLastError());
+  EXPECT_TRUE(Walk(h).empty());
+}
+
+TEST_F(HeaderListTest, ReadReturnsTheSamePointerUntilTheValueChanges) {
+  MimeSetMessageHeaderA(h, "X-Plain", "value");
+  const char* first = MimeGetMessageHeaderA(h, "X-Plain");
+  EXPECT_EQ(first, MimeGetMessageHeaderA(h, "x-plain"));
+  // A caller may pass back the very string the library returned.
+  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "X-Plain", first));
+  EXPECT_EQ("value", Header(h, "X-Plain"));
+}
+
+TEST_F(HeaderListTest, HeadersBelongToTheirPart) {
+  MimeSetMessageHeaderA(h, "X-Zero", "0");
+  ASSERT_EQ(1, MimeCreateMessagePart(h));
+  MimeSetMessageHeaderA(h, "X-One", "1");
+  EXPECT_EQ(nullptr, MimeGetMessageHeaderA(h, "X-Zero"));
+  MimeSetMessagePart(h, 0);
+  EXPECT_EQ(nullptr, MimeGetMessageHeaderA(h, "X-One"));
+  EXPECT_EQ("0", Header(h, "X-Zero"));
+}
+
+TEST_F(HeaderListTest, WalkCopiesCutNamesWithTheirOwnValues) {
+  MimeSetMessageHeaderA(h, "Subject", "the subject");
+  MimeSetMessageHeaderA(h, "Sub", "a different header");
+  char name[4];
+  char value[64];
+  ASSERT_EQ(1, MimeGetFirstMessageHeaderA(h, name, sizeof(name), value, sizeof(value)));
+  EXPECT_STREQ("Sub", name);
+  EXPECT_STREQ("the subject", value);
+  char small[5];
+  ASSERT_EQ(1, MimeGetNextMessageHeaderA(h, name, sizeof(name), small, sizeof(small)));
+  EXPECT_STREQ("a di", small);
+  EXPECT_EQ(0, MimeGetNextMessageHeaderA(h, name, sizeof(name), value, sizeof(value)));
+  // After the end the walk starts again.
+  ASSERT_EQ(1, MimeGetNextMessageHeaderA(h, name, sizeof(name), value, sizeof(value)));
+  EXPECT_STREQ("the subject", value);
+}
+
+TEST_F(HeaderListTest, WalkSurvivesDeletingTheEntryUnderTheCursor) {
+  MimeSetMessageHeaderA(h, "A", "1");
+  MimeSetMessageHeaderA(h, "B", "2");
+  MimeSetMessageHeaderA(h, "C", "3");
+  char name[8];
+  ASSERT_EQ(1, MimeGetFirstMessageHeaderA(h, name, sizeof(name), nullptr, 0));
+  ASSERT_EQ(1, MimeGetNextMessageHeaderA(h, name, sizeof(name), nullptr, 0));
+  EXPECT_STREQ("B", name);
+  MimeDeleteMessageHeaderA(h, "B");
+  ASSERT_EQ(1, MimeGetNextMessageHeaderA(h, name, sizeof(name), nullptr, 0));
+  EXPECT_STREQ("C", name);
+}
+
+TEST_F(HeaderListTest, WalkChecksItsArgumentsInOrder) {
+  char name[8];
+  EXPECT_EQ(0, MimeGetFirstMessageHeaderA(h, nullptr, 8, nullptr, 0));
+  EXPECT_EQ(unsigned(MIME_ERROR_INVALID_PARAMETER), MimeGetLastError());
+  EXPECT_EQ(0, MimeGetNextMessageHeaderA(h, name, 0, nullptr, 0));
+  EXPECT_EQ(unsigned(MIME_ERROR_INVALID_PARAMETER), MimeGetLastError());
+  EXPECT_EQ(0, MimeGetFirstMessageHeaderA(99999, nullptr, 8, nullptr, 0));
+  EXPECT_EQ(unsigned(MIME_ERROR_INVALID_HANDLE), MimeGetLastError());
+  // The wide form checks its name buffer before the handle.
+  EXPECT_EQ(0, MimeGetFirstMessageHeaderW(99999, nullptr, 8, nullptr, 0));
+  EXPECT_EQ(unsigned(MIME_ERROR_INVALID_PARAMETER), MimeGetLastError());
+}
+
+TEST_F(HeaderListTest, EnumCountsBeyondTheArrayAndTheWideFormStoresAtMostIt) {
+  for (const char* name : {"A", "Bb", "Ccc", "Dddd", "Eeeee"}) MimeSetMessageHeaderA(h, name, "v");
+  EXPECT_EQ(5, MimeEnumMessageHeadersA(h, nullptr, 0));
+  const char* two[2] = {nullptr, nullptr};
+  EXPECT_EQ(5, MimeEnumMessageHeadersA(h, two, 2));
+  EXPECT_STREQ("Bb", two[1]);
+  const MIMEWCHAR* wide[2] = {nullptr, nullptr};
+  EXPECT_EQ(2, MimeEnumMessageHeadersW(h, wide, 2));
+  EXPECT_EQ("A", Narrow(wide[0]));
+  EXPECT_EQ("Bb", Narrow(wide[1]));
+  EXPECT_EQ(0, MimeEnumMessageHeadersW(h, wide, 0));
+  EXPECT_EQ(0, MimeEnumMessageHeadersW(h, nullptr, 3));
+  EXPECT_EQ(-1, MimeEnumMessageHeadersA(99999, nullptr, 0));
+  EXPECT_EQ(-1, MimeEnumMessageHeadersW(99999, wide, 2));
+}
+
+TEST_F(HeaderListTest, WideFormsConvertBothWays) {
+  ASSERT_EQ(1, MimeSetMessageHeaderW(h, u"X-W", u"caf\u00e9 \u20ac"));
+  EXPECT_EQ("caf\xe9 ?", Header(h, "X-W"));
+  EXPECT_EQ(u"caf\u00e9 ?", std::u16string(MimeGetMessageHeaderW(h, u"x-w")));
+  MIMEWCHAR name[4];
+  MIMEWCHAR value[6];
+  ASSERT_EQ(1, MimeGetFirstMessageHeaderW(h, name, 4, value, 6));
+  EXPECT_EQ(u"X-W", std::u16string(name));
+  EXPECT_EQ(u"caf\u00e9 ", std::u16string(value));
+  EXPECT_EQ(1, MimeDeleteMessageHeaderW(h, u"X-W"));
+  EXPECT_EQ(nullptr, MimeGetMessageHeaderW(h, u"X-W"));
+}
+
+TEST_F(HeaderListTest, LastHeaderFollowsSetsAndForgetsDeletedEntries) {
+  ornamail::MessageRecord* m = ornamail::ValidateHandle(h);
+  MimeSetMessageHeaderA(h, "X-A", "1");
+  ornamail::HeaderField* a = m->lastHeader;
+  ASSERT_NE(nullptr, a);
+  EXPECT_STREQ("X-A", a->name);
+  MimeDeleteMessageHeaderA(h, "X-A");
+  EXPECT_EQ(nullptr, m->lastHeader);
+  MimeCreateMessagePart(h);  // its default fields are the latest sets
+  ASSERT_NE(nullptr, m->lastHeader);
+  MimeDeleteMessagePart(h, -1);
+  EXPECT_EQ(nullptr, m->lastHeader) << "its part is gone";
+}
+
+TEST_F(HeaderListTest, OutOfMemoryLeavesTheOldValue) {
+  MimeSetMessageHeaderA(h, "Subject", "old");
+  for (int n = 1; n <= 3; ++n) {
+    ornamail::platform::SetAllocationFailureCountdown(n);
+    int result = MimeSetMessageHeaderA(h, n == 3 ? "X-New" : "Subject", "new value");
+    ornamail::platform::SetAllocationFailureCountdown(0);
+    if (result == 0) {
+      EXPECT_EQ(unsigned(MIME_ERROR_OUT_OF_MEMORY), MimeGetLastError());
+    }
+  }
+  std::string subject = Header(h, "Subject");
+  EXPECT_TRUE(subject == "old" || subject == "new value") << subject;
+  for (const std::string& name : Walk(h)) EXPECT_FALSE(Header(h, name.c_str()).empty()) << name;
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include "support/test_support.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace ornamail_test {
+
+namespace fs = std::filesystem;
+
+void LibraryTest::SetUp() { ASSERT_EQ(1, MimeInitializeA(nullptr, nullptr)); }
+void LibraryTest::TearDown() { MimeUninitialize(); }
+
+void MessageTest::SetUp() {
+  LibraryTest::SetUp();
+  h = MimeCreateMessage();
+  ASSERT_NE(-1, h);
+}
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (fs::temp_directory_path() / "ornamail-test-XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back(0);
+  const char* made = mkdtemp(buffer.data());
+  if (made != nullptr) path_ = made;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  if (!path_.empty()) fs::remove_all(path_, ignored);
+}
+
+std::vector<std::string> ScratchDir::Entries() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ignored;
+  return fs::exists(path, ignored);
+}
+
+std::u16string Wide(const std::string& bytes) {
+  std::u16string out;
+  for (unsigned char c : bytes) out.push_back(static_cast<char16_t>(c));
+  return out;
+}
+
+std::string Narrow(const MIMEWCHAR* wide) {
+  std::string out;
+  if (wide == nullptr) return out;
+  for (; *wide != 0; ++wide) out.push_back(*wide <= 0xFF ? static_cast<char>(*wide) : '?');
+  return out;
+}
+
+bool CorpusAvailable() { return fs::is_directory(ORNAMAIL_CORPUS_DIR); }
+
+std::string CorpusPath(const std::string& relative) {
+  return std::string(ORNAMAIL_CORPUS_DIR) + "/" + relative;
+}
+
+std::vector<std::string> CorpusFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  fs::path root = CorpusPath(folder);
+  if (!fs::is_directory(root, ec)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(root, ec)) {
+    if (entry.is_regular_file()) files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string Header(MessageHandle h, const char* name) {
+  const char* value = MimeGetMessageHeaderA(h, name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+}  // namespace ornamail_test

@@ -1,0 +1,66 @@
+// Fixtures and helpers shared by the test executables.
+#ifndef ORNAMAIL_TESTS_SUPPORT_TEST_SUPPORT_H
+#define ORNAMAIL_TESTS_SUPPORT_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ornamail.h"
+
+namespace ornamail_test {
+
+// Initialises the library for each test and uninitialises it afterwards,
+// which deletes every message the test left open.
+class LibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+// A library test with one fresh message `h`.
+class MessageTest : public LibraryTest {
+ protected:
+  void SetUp() override;
+  MessageHandle h = -1;
+};
+
+// A fresh, empty directory removed with its contents at destruction.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Names of the entries in the directory, sorted.
+  std::vector<std::string> Entries() const;
+
+ private:
+  std::string path_;
+};
+
+// Whole-file helpers; ReadFile gives "" for a missing file.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+
+// UTF-16 from ASCII/Latin-1 bytes and back (one unit per byte).
+std::u16string Wide(const std::string& bytes);
+std::string Narrow(const MIMEWCHAR* wide);
+
+// The shared corpus of real messages, absent in a user's clone: tests that
+// read it skip when CorpusAvailable() is false.
+bool CorpusAvailable();
+std::string CorpusPath(const std::string& relative);
+// Every file below a corpus folder, sorted.
+std::vector<std::string> CorpusFiles(const std::string& folder);
+
+// The readable value of a header on the current part, "" when absent.
+std::string Header(MessageHandle h, const char* name);
+
+}  // namespace ornamail_test
+
+#endif  // ORNAMAIL_TESTS_SUPPORT_TEST_SUPPORT_H
