@@ -268,9 +268,83 @@ MIME_EXTERN int MIMEAPI MimeEnumMessageHeadersW(MessageHandle handle, const MIME
  * MIME version
  */
 
+/* The readable MIME-Version of part 0, whatever part is current (which is
+ * left as it was). Returns the string of MimeGetMessageHeaderA, or NULL
+ * (MIME_ERROR_INVALID_HEADER when part 0 has no such field,
+ * MIME_ERROR_INVALID_PART when the message has no part 0). */
+MIME_EXTERN const char* MIMEAPI MimeGetMessageVersionA(MessageHandle handle);
+MIME_EXTERN const MIMEWCHAR* MIMEAPI MimeGetMessageVersionW(MessageHandle handle);
+
+/* Sets part 0's MIME-Version to `version` ("1.0" for NULL or empty),
+ * leaving the current part as it was. Returns 1, or 0 with the code of the
+ * part lookup or of MimeSetMessageHeaderA. */
+MIME_EXTERN int MIMEAPI MimeSetMessageVersionA(MessageHandle handle, const char* version);
+MIME_EXTERN int MIMEAPI MimeSetMessageVersionW(MessageHandle handle, const MIMEWCHAR* version);
+
 /* ------------------------------------------------------------------------
- * Text
+ * Text (all on the current part)
+ *
+ * A part's text is a run of bytes that may hold any byte, zero included;
+ * readers go by its length. Storing gives every LF a CR in front of it
+ * unless the byte before is a CR already. On a text part whose transfer
+ * encoding is quoted-printable, each stored text is decoded on its own
+ * (an escape is never joined across two calls), zero bytes are dropped,
+ * and the text is stored as given when it does not decode. Offsets and
+ * sizes count bytes, in the W forms too.
  */
+
+/* Stores `text` in the current part's text. A negative `position`, or one
+ * at or past the end, appends; a position inside the text inserts the
+ * bytes before the byte found there. Returns the number of bytes of `text`
+ * (after decoding) stored, the CRs added not counted; 0 when `text` is NULL
+ * or empty (nothing stored, no error set) and on failure:
+ * MIME_ERROR_INVALID_HANDLE, MIME_ERROR_INVALID_PART, or
+ * MIME_ERROR_OUT_OF_MEMORY, after which the bytes stored before memory ran
+ * out stay in the text. */
+MIME_EXTERN int MIMEAPI MimeSetMessageTextA(MessageHandle handle, int position, const char* text);
+MIME_EXTERN int MIMEAPI MimeSetMessageTextW(MessageHandle handle, int position, const MIMEWCHAR* text);
+
+/* MimeSetMessageTextA/W with position -1. */
+MIME_EXTERN int MIMEAPI MimeAppendMessageTextA(MessageHandle handle, const char* text);
+MIME_EXTERN int MIMEAPI MimeAppendMessageTextW(MessageHandle handle, const MIMEWCHAR* text);
+
+/* Copies at most `size` bytes of the text from `offset` on into `buffer`
+ * and a zero after them, so the buffer must hold size + 1 bytes. Returns
+ * the number copied; 0 (buffer untouched, no error set) for a NULL buffer,
+ * a negative offset, a size below 1, no text, or an offset at or past the
+ * end, and on failure (MIME_ERROR_INVALID_HANDLE, MIME_ERROR_INVALID_PART).
+ * To read a long text, start at offset 0 and raise the offset by each
+ * result until 0 comes back. The W form converts the bytes copied and the
+ * zero after them, so its buffer must hold size + 1 wide characters; it
+ * checks buffer, offset and size before the handle, and leaves the buffer
+ * untouched when it returns 0. */
+MIME_EXTERN int MIMEAPI MimeGetMessageTextA(MessageHandle handle, int offset, char* buffer, int size);
+MIME_EXTERN int MIMEAPI MimeGetMessageTextW(MessageHandle handle, int offset, MIMEWCHAR* buffer, int size);
+
+/* Compares the `length` bytes of the text from *position on with the first
+ * `length` bytes of `text`: exactly when `caseSensitive` is nonzero,
+ * otherwise ignoring the case of ASCII letters. Returns 1 when they are
+ * equal, else 0, and sets *position past the matched bytes, to the first
+ * differing stored byte, or to the length of the text when it ends first.
+ * Returns 0 leaving *position unchanged for an invalid handle
+ * (MIME_ERROR_INVALID_HANDLE), a NULL text or position, a negative
+ * *position, a length below 1 or a length beyond the bytes of `text` (no
+ * error set); returns 0 with *position -1 when there is no current part
+ * (MIME_ERROR_INVALID_PART), no text, or *position is at or past its end.
+ * The W form's length counts bytes of the text converted to the ANSI code
+ * page. */
+MIME_EXTERN int MIMEAPI MimeCompareMessageTextA(MessageHandle handle, int* position, const char* text, int length,
+                                                int caseSensitive);
+MIME_EXTERN int MIMEAPI MimeCompareMessageTextW(MessageHandle handle, int* position, const MIMEWCHAR* text,
+                                                int length, int caseSensitive);
+
+/* Frees the current part's text, leaving its headers alone. Returns 1, or
+ * 0 (MIME_ERROR_INVALID_HANDLE, MIME_ERROR_INVALID_PART). */
+MIME_EXTERN int MIMEAPI MimeClearMessageText(MessageHandle handle);
+
+/* The number of bytes of the current part's text, added CRs included, or
+ * -1 (MIME_ERROR_INVALID_HANDLE, MIME_ERROR_INVALID_PART). */
+MIME_EXTERN int MIMEAPI MimeGetContentLength(MessageHandle handle);
 
 /* ------------------------------------------------------------------------
  * Date, digest and boundary

@@ -3,7 +3,9 @@
 // Each works on caller-owned state, allocates nothing and knows nothing of
 // messages or files. A stream fed in pieces of any size gives the same bytes
 // as one call over the whole input. Every function returns the number of
-// bytes written to `out` (0 or more), or -1 for an error.
+// bytes written to `out` (0 or more), or -1 for an error. A negative length
+// or capacity counts as no input or no room; a null state, or a null buffer
+// with a positive length or capacity, gives -1.
 //
 // This is a leaf module: it depends on nothing else in the library, which
 // is why the header and text rooms may use it.

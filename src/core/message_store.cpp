@@ -175,6 +175,7 @@ int ClearMessage(MessageHandle handle) {
   message->handle = keptHandle;
   message->slot = keptSlot;
   message->textGrowthStep = kInitialTextGrowthStep;
+  message->lastPushSlot = -1;
   return 1;
 }
 
@@ -226,6 +227,7 @@ MIME_EXTERN MessageHandle MIMEAPI MimeCreateMessage(void) {
   message->slot = slot;
   message->ownerThread = platform::CurrentThreadId();
   message->textGrowthStep = kInitialTextGrowthStep;
+  message->lastPushSlot = -1;
   g_messageTable[slot] = message;
   if (MimeCreateMessagePart(message->handle) == -1) {
     ReleaseMessageContents(message);

@@ -101,6 +101,15 @@ struct MessageRecord {
   HeaderField* lastHeader;  // entry stored by the latest successful header set
   FileTypeRegistration* registrationHead;  // first registration
   FileTypeRegistration* registrationTail;  // last registration
+  // Set by the parser while it stores a field's continuation line: the
+  // value extends the field stored last, so a multipart boundary it
+  // carries replaces the boundary that field pushed instead of pushing
+  // again.
+  int32_t continuingHeader;
+  // The boundary slot that the latest Content-Type push wrote and the part
+  // it was set on; -1 when nothing was pushed since the message was made.
+  int32_t lastPushSlot;
+  int32_t lastPushPart;
 };
 
 }  // namespace ornamail

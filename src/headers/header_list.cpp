@@ -1,6 +1,7 @@
 // Header fields of a part: set, read, delete, walk and list.
 #include "headers/header_list.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/errors.h"
@@ -8,6 +9,9 @@
 #include "core/text_util.h"
 #include "core/upcalls.h"
 #include "core/wide.h"
+#include "headers/encoded_words.h"
+#include "headers/mime_fields.h"
+#include "headers/mime_tables.h"
 #include "ornamail.h"
 #include "platform/platform.h"
 
@@ -65,15 +69,55 @@ struct StoredStrings {
   }
 };
 
+// Values of the structured headers are read with the address specials as
+// word separators, all others with white space only.
+HeaderDecodeMode ModeForName(const char* name) {
+  return IsStructuredHeaderName(name) ? HeaderDecodeMode::kStructured : HeaderDecodeMode::kPlain;
+}
+
+// The encoded form of a value that needs encoding, or null: when memory
+// runs out (`failed` set), when the encoder fails, or when it leaves the
+// value unchanged (plain words between tabs, say), in which case the value
+// is stored as not encoded.
+char* EncodeValue(const char* name, const char* value, bool* failed) {
+  HeaderDecodeMode mode = ModeForName(name);
+  int64_t needed = EncodedHeaderValueSize(value, kCharsetIso88591, mode);
+  int64_t size = 3 * static_cast<int64_t>(std::strlen(value)) + 131;
+  if (needed > size) size = needed;
+  if (size > INT32_MAX) {
+    *failed = true;
+    return nullptr;
+  }
+  char* encoded = static_cast<char*>(platform::Allocate(static_cast<size_t>(size)));
+  if (encoded == nullptr) {
+    *failed = true;
+    return nullptr;
+  }
+  if (!EncodeHeaderValue(value, encoded, static_cast<int>(size), kCharsetIso88591, mode) ||
+      std::strcmp(encoded, value) == 0) {
+    platform::Free(encoded);
+    return nullptr;
+  }
+  return encoded;
+}
+
+// Builds the strings for name = value: a value that needs encoding is
+// stored encoded with the caller's text as its readable form; any other is
+// stored as given and decoded on first read.
 bool BuildStoredStrings(const char* name, const char* value, StoredStrings* out) {
   out->name = CopyString(name);
-  out->value = CopyString(value);
-  if (out->name == nullptr || out->value == nullptr) {
-    out->Release();
-    return false;
+  bool failed = out->name == nullptr;
+  char* encoded = !failed && ValueNeedsEncoding(value) ? EncodeValue(name, value, &failed) : nullptr;
+  if (encoded != nullptr) {
+    out->value = encoded;
+    out->displayValue = CopyString(value);
+    failed = out->displayValue == nullptr;
+  } else if (!failed) {
+    out->value = CopyString(value);
+    failed = out->value == nullptr;
   }
-  (void)ValueNeedsEncoding;
-  return true;
+  if (failed) out->Release();
+  return !failed;
 }
 
 // Puts freshly built strings into an entry, releasing what it held.
@@ -218,7 +262,25 @@ HeaderField* FindHeader(const MessagePart* part, const char* name) {
   return nullptr;
 }
 
-const char* ReadableHeaderValue(HeaderField* entry, const char* /*modeName*/) {
+const char* ReadableHeaderValue(HeaderField* entry, const char* modeName) {
+  if (entry->displayValue != nullptr) return entry->displayValue;
+  size_t length = StringLength(entry->value);
+  if (length > 0) {
+    if (length > static_cast<size_t>(INT32_MAX - 1)) {
+      SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+      return nullptr;
+    }
+    char* decoded = static_cast<char*>(platform::Allocate(length + 1));
+    if (decoded == nullptr) {
+      SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+      return nullptr;
+    }
+    if (DecodeHeaderValue(entry->value, decoded, static_cast<int>(length), ModeForName(modeName))) {
+      entry->displayValue = decoded;
+    } else {
+      platform::Free(decoded);
+    }
+  }
   if (entry->displayValue == nullptr) entry->displayValue = entry->value;
   return entry->displayValue;
 }
@@ -240,6 +302,7 @@ MIME_EXTERN int MIMEAPI MimeSetMessageHeaderA(MessageHandle handle, const char* 
     DeleteHeader(handle, name);
     return 1;
   }
+  RunHeaderValueHandler(handle, name, value);
   MessagePart* part = LookUpCurrentPart(message);
   if (part == nullptr) return 0;
   HeaderField* entry = StoreHeader(part, name, value);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/message_store.h"
+#include "headers/header_list.h"
 #include "platform/platform.h"
 #include "support/test_support.h"
 
@@ -205,6 +206,88 @@ TEST_F(HeaderListTest, OutOfMemoryLeavesTheOldValue) {
   std::string subject = Header(h, "Subject");
   EXPECT_TRUE(subject == "old" || subject == "new value") << subject;
   for (const std::string& name : Walk(h)) EXPECT_FALSE(Header(h, name.c_str()).empty()) << name;
+}
+
+}  // namespace
+
+namespace {
+
+using ornamail_test::MessageTest;
+
+ornamail::HeaderField* Entry(MessageHandle h, const char* name) {
+  ornamail::MessageRecord* m = ornamail::ValidateHandle(h);
+  for (ornamail::HeaderField* e = m->parts[m->currentPart]->headerHead; e != nullptr; e = e->next) {
+    if (e->name != nullptr && std::string(e->name) == name) return e;
+  }
+  return nullptr;
+}
+
+TEST_F(MessageTest, ValuesWithEightBitBytesAreStoredEncodedAndReadAsGiven) {
+  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Subject", "Caf\xe9"));
+  EXPECT_STREQ("=?iso-8859-1?Q?Caf=E9?=", Entry(h, "Subject")->value);
+  EXPECT_EQ("Caf\xe9", Header(h, "Subject"));
+}
+
+TEST_F(MessageTest, ValuesTheEncoderLeavesUnchangedAreStoredPlain) {
+  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "X-Tabbed", "plain\twords"));
+  ornamail::HeaderField* e = Entry(h, "X-Tabbed");
+  EXPECT_STREQ("plain\twords", e->value);
+  EXPECT_EQ(nullptr, e->displayValue) << "decoded on first read like any plain value";
+  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "X-Word", "=?iso-8859-1?Q?Caf=E9?=\tx"));
+  EXPECT_EQ("Caf\xe9\tx", Header(h, "X-Word"));
+}
+
+TEST_F(MessageTest, StoredEncodedWordsDecodeOnReadByMode) {
+  // Values set without 8-bit bytes are stored as given and decoded on read.
+  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Subject", "(=?iso-8859-1?Q?Caf=E9?=)"));
+  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "To", "(=?iso-8859-1?Q?Caf=E9?=) <a@b>"));
+  EXPECT_EQ("(=?iso-8859-1?Q?Caf=E9?=)", Header(h, "Subject")) << "plain mode: parentheses stick to the word";
+  EXPECT_EQ("(Caf\xe9) <a@b>", Header(h, "To")) << "structured mode";
+  const char* first = MimeGetMessageHeaderA(h, "To");
+  EXPECT_EQ(first, MimeGetMessageHeaderA(h, "TO"));
+}
+
+TEST_F(MessageTest, LongEightBitValuesAreNeverCut) {
+  std::string value;
+  for (int i = 0; i < 400; ++i) value += "\xe9\xe8\x01 ";
+  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "X-Long", value.c_str()));
+  EXPECT_EQ(value, Header(h, "X-Long"));
+  // What export writes decodes back to the same value.
+  ornamail::HeaderField* e = Entry(h, "X-Long");
+  std::string stored = e->value;
+  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "X-Copy", stored.c_str()));
+  EXPECT_EQ(value, Header(h, "X-Copy"));
+}
+
+}  // namespace
+
+namespace {
+
+using ornamail_test::MessageTest;
+
+// What export writes for a header must read back as the caller's value when
+// a reader decodes it by the header's own mode.
+TEST_F(MessageTest, EncodedFormReadsBackInTheHeadersOwnMode) {
+  struct Case {
+    const char* name;
+    const char* value;
+  } cases[] = {
+      {"Subject", "Caf\xe9."},
+      {"Subject", "(Caf\xe9) \xfc" "ber, d\xe9j\xe0 vu?"},
+      {"X-Note", "line one\r\nline two \xe9"},
+      {"To", "\"Caf\xe9\" <cafe@example.com>, J\xfcrgen <j@example.com>"},
+      {"Cc", "(J\xfcrgen)"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(1, MimeSetMessageHeaderA(h, c.name, c.value));
+    ornamail::MessageRecord* m = ornamail::ValidateHandle(h);
+    ornamail::HeaderField* e = ornamail::FindHeader(m->parts[0], c.name);
+    ASSERT_NE(nullptr, e);
+    std::string stored = e->value;
+    for (unsigned char b : stored) EXPECT_LT(b, 128) << c.value << " -> " << stored;
+    ASSERT_EQ(1, MimeSetMessageHeaderA(h, c.name, stored.c_str()));
+    EXPECT_EQ(c.value, Header(h, c.name)) << stored;
+  }
 }
 
 }  // namespace

@@ -25,11 +25,14 @@ bool AllocationShouldFail() {
 
 }  // namespace
 
-// Invariant: data holds size bytes (data may be null only when size is 0);
-// lockCount counts BlockLock calls not yet matched by BlockUnlock.
+// Invariant: data holds capacity >= size bytes, and every byte from size to
+// capacity is zero; lockCount counts BlockLock calls not yet matched by
+// BlockUnlock. The capacity grows geometrically, so a block resized by
+// small steps many times over moves its bytes only O(log n) times.
 struct MemoryBlock {
   unsigned char* data;
   size_t size;
+  size_t capacity;
   int lockCount;
 };
 
@@ -62,16 +65,29 @@ MemoryBlock* BlockAllocate(size_t size) {
     return nullptr;
   }
   block->size = size;
+  block->capacity = size == 0 ? 1 : size;
   return block;
 }
 
 bool BlockResize(MemoryBlock* block, size_t size) {
   if (block == nullptr || AllocationShouldFail()) return false;
-  unsigned char* data = static_cast<unsigned char*>(std::realloc(block->data, size == 0 ? 1 : size));
-  if (data == nullptr) return false;
-  if (size > block->size) std::memset(data + block->size, 0, size - block->size);
+  if (size <= block->capacity) {
+    if (size < block->size) std::memset(block->data + size, 0, block->size - size);
+    if (size > block->size) std::memset(block->data + block->size, 0, size - block->size);
+    block->size = size;
+    return true;
+  }
+  size_t capacity = block->capacity * 2 > size ? block->capacity * 2 : size;
+  unsigned char* data = static_cast<unsigned char*>(std::realloc(block->data, capacity));
+  if (data == nullptr) {
+    capacity = size;
+    data = static_cast<unsigned char*>(std::realloc(block->data, capacity));
+    if (data == nullptr) return false;
+  }
+  std::memset(data + block->size, 0, capacity - block->size);
   block->data = data;
   block->size = size;
+  block->capacity = capacity;
   return true;
 }
 

@@ -1,0 +1,394 @@
+// The text of the current part: store, append, read, compare, clear and
+// length, and the block hand-overs the other rooms use.
+#include "text/message_text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "attach/codecs.h"
+#include "core/errors.h"
+#include "core/limits.h"
+#include "core/message_store.h"
+#include "core/text_util.h"
+#include "core/wide.h"
+#include "headers/mime_tables.h"
+#include "ornamail.h"
+#include "platform/platform.h"
+
+namespace ornamail {
+
+namespace {
+
+constexpr unsigned char kCR = 13;
+constexpr unsigned char kLF = 10;
+
+// Growths a step serves before the next growth doubles it.
+constexpr int32_t kGrowthsPerStep = 16;
+
+// QuotedPrintableDecodeState::phase after "=" and one hex digit: an escape
+// cut off by the end of the input.
+constexpr int32_t kQpPhaseFirstDigit = 2;
+
+// Marks "no byte before the write position" (writing at position 0).
+constexpr int kNoPreviousByte = -1;
+
+// The growth step in force. The store keeps it at kTextReserve or more (a
+// new message starts with kInitialTextGrowthStep, import sets at least
+// 1024); the floor makes certain that one growth always frees room for the
+// next stored bytes.
+int32_t GrowthStep(const MessageRecord* message) {
+  return message->textGrowthStep < kTextReserve ? kTextReserve : message->textGrowthStep;
+}
+
+// The current part of a validated message, or null (codes set).
+MessagePart* CurrentPartOf(MessageHandle handle) {
+  MessageRecord* message = ValidateHandle(handle);
+  return message == nullptr ? nullptr : LookUpCurrentPart(message);
+}
+
+void ReleaseText(MessagePart* part) {
+  platform::BlockFree(part->textBlock);
+  part->textBlock = nullptr;
+  part->textLength = 0;
+  part->textCapacity = 0;
+}
+
+// Gives a part without text its first block of one growth step. A block
+// that cannot be had is reported as MIME_ERROR_OUT_OF_MEMORY, like every
+// other allocation failure of the store.
+bool EnsureTextBlock(const MessageRecord* message, MessagePart* part) {
+  if (part->textBlock != nullptr) return true;
+  int32_t step = GrowthStep(message);
+  platform::MemoryBlock* block = platform::BlockAllocate(static_cast<size_t>(step));
+  if (block == nullptr) {
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return false;
+  }
+  part->textBlock = block;
+  part->textLength = 0;
+  part->textCapacity = step;
+  return true;
+}
+
+// A part's text while one store runs: the block is locked once for the
+// whole call. Invariant while `bytes` is set: it addresses the block's
+// textCapacity bytes, and textCapacity - textLength >= 0.
+struct TextWriter {
+  MessageRecord* message;
+  MessagePart* part;
+  unsigned char* bytes;  // the locked block; null once it could not be locked again
+  int previous;          // the byte before the write position, or kNoPreviousByte
+};
+
+// The count and step part of the growth rule: counts the growth and, after
+// kGrowthsPerStep growths on one step, doubles the step (up to the top).
+void CountGrowth(MessageRecord* message) {
+  int32_t earlier = message->textGrowthCount;
+  if (earlier < INT32_MAX) message->textGrowthCount = earlier + 1;
+  if (earlier >= kGrowthsPerStep && message->textGrowthStep < kMaxTextGrowthStep) {
+    message->textGrowthCount = 0;
+    message->textGrowthStep *= 2;
+  }
+}
+
+// Grows the block by one step. On failure the part keeps its block, its
+// capacity and its text, MIME_ERROR_OUT_OF_MEMORY is set, and false is
+// returned; writer->bytes is then the block locked again, or null when it
+// could not be locked.
+bool GrowTextBlock(TextWriter* writer) {
+  MessagePart* part = writer->part;
+  CountGrowth(writer->message);
+  int64_t wanted = static_cast<int64_t>(part->textCapacity) + GrowthStep(writer->message);
+  if (wanted > INT32_MAX) {
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return false;
+  }
+  platform::BlockUnlock(part->textBlock);
+  bool resized = platform::BlockResize(part->textBlock, static_cast<size_t>(wanted));
+  if (resized) part->textCapacity = static_cast<int32_t>(wanted);
+  writer->bytes = platform::BlockLock(part->textBlock);
+  if (!resized) {
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return false;
+  }
+  return writer->bytes != nullptr;
+}
+
+// Stores one LF at the end of the text, with a CR before it unless the
+// byte before already is one. Room for both is there (kTextReserve).
+void WriteLineFeed(TextWriter* writer) {
+  MessagePart* part = writer->part;
+  if (writer->previous != kCR) writer->bytes[part->textLength++] = kCR;
+  writer->bytes[part->textLength++] = kLF;
+  writer->previous = kLF;
+}
+
+// Stores `count` bytes at the end of the text under the CR and growth
+// rules, adding the bytes taken from `in` to *stored. Bytes other than LF
+// are copied in runs: a run ends at the next LF or where the per-byte test
+// (fewer than kTextReserve bytes free) would grow the block, so growths
+// happen exactly where storing byte by byte would make them. False when a
+// growth failed.
+bool WriteBytes(TextWriter* writer, const unsigned char* in, size_t count, int32_t* stored) {
+  MessagePart* part = writer->part;
+  size_t i = 0;
+  while (i < count) {
+    if (part->textCapacity - part->textLength < kTextReserve && !GrowTextBlock(writer)) return false;
+    if (in[i] == kLF) {
+      WriteLineFeed(writer);
+      ++i;
+      ++*stored;
+      continue;
+    }
+    size_t room = static_cast<size_t>(part->textCapacity - part->textLength - (kTextReserve - 1));
+    size_t limit = std::min(count - i, room);
+    const void* lineFeed = std::memchr(in + i, kLF, limit);
+    size_t run = lineFeed != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(lineFeed) - (in + i))
+                                     : limit;
+    std::memcpy(writer->bytes + part->textLength, in + i, run);
+    part->textLength += static_cast<int32_t>(run);
+    *stored += static_cast<int32_t>(run);
+    i += run;
+    writer->previous = in[i - 1];
+  }
+  return true;
+}
+
+// After an insertion the new bytes were written behind the old text; this
+// moves them in front of the bytes from `position` to `oldLength`.
+void MoveInsertedBytes(TextWriter* writer, int32_t position, int32_t oldLength) {
+  if (writer->bytes == nullptr || position >= oldLength) return;
+  unsigned char* base = writer->bytes;
+  std::rotate(base + position, base + oldLength, base + writer->part->textLength);
+}
+
+bool IsQuotedPrintableText(const MessagePart* part) {
+  return part->contentType == kContentTypeText && part->transferEncoding == kEncodingQuotedPrintable;
+}
+
+// The text one store works on: the caller's bytes, or their decoded form
+// in a heap buffer it owns.
+struct StoreInput {
+  const unsigned char* bytes = nullptr;
+  size_t length = 0;
+  unsigned char* decoded = nullptr;  // owned, or null
+
+  StoreInput(const unsigned char* given, size_t givenLength) : bytes(given), length(givenLength) {}
+  ~StoreInput() { platform::Free(decoded); }
+  StoreInput(const StoreInput&) = delete;
+  StoreInput& operator=(const StoreInput&) = delete;
+};
+
+// Removes every zero byte from the first `count` bytes, keeping the order
+// of the others; returns how many remain.
+size_t DropZeroBytes(unsigned char* bytes, size_t count) {
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (bytes[i] != 0) bytes[kept++] = bytes[i];
+  }
+  return kept;
+}
+
+// Decodes the input as quoted-printable into a buffer of its length + 1.
+// When the result holds at least one byte other than zero, that result
+// (zero bytes dropped) becomes the input; otherwise the input stays as
+// given. False with MIME_ERROR_OUT_OF_MEMORY when the buffer cannot be had.
+bool DecodeQuotedPrintableInput(StoreInput* input) {
+  if (input->length >= static_cast<size_t>(INT32_MAX)) {
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return false;
+  }
+  int capacity = static_cast<int>(input->length) + 1;
+  unsigned char* out = static_cast<unsigned char*>(platform::Allocate(static_cast<size_t>(capacity)));
+  if (out == nullptr) {
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return false;
+  }
+  QuotedPrintableDecodeState state{};
+  int decoded = QuotedPrintableDecode(input->bytes, static_cast<int>(input->length), out, capacity, &state);
+  // An escape cut off by the end of the text does not decode: dropping it
+  // would lose the bytes, so the text is kept as given.
+  size_t kept = decoded > 0 && state.phase != kQpPhaseFirstDigit
+                    ? DropZeroBytes(out, static_cast<size_t>(decoded))
+                    : 0;
+  if (kept == 0) {
+    platform::Free(out);
+    return true;
+  }
+  input->decoded = out;
+  input->bytes = out;
+  input->length = kept;
+  return true;
+}
+
+// Stores `length` bytes at `position` of the current part's text (any
+// position outside the text appends). The one implementation behind
+// MimeSetMessageTextA and AppendMessageTextBytes.
+int StoreText(MessageHandle handle, int position, const unsigned char* bytes, size_t length) {
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  if (bytes == nullptr || length == 0) return 0;
+  MessagePart* part = LookUpCurrentPart(message);
+  if (part == nullptr || !EnsureTextBlock(message, part)) return 0;
+  const int32_t oldLength = part->textLength;
+  const int32_t writePosition = position < 0 || position >= oldLength ? oldLength : position;
+  TextWriter writer{message, part, platform::BlockLock(part->textBlock), kNoPreviousByte};
+  if (writer.bytes == nullptr) return 0;
+  StoreInput input(bytes, length);
+  if (IsQuotedPrintableText(part) && !DecodeQuotedPrintableInput(&input)) {
+    platform::BlockUnlock(part->textBlock);
+    return 0;
+  }
+  if (writePosition > 0) writer.previous = writer.bytes[writePosition - 1];
+  int32_t stored = 0;
+  bool complete = WriteBytes(&writer, input.bytes, input.length, &stored);
+  MoveInsertedBytes(&writer, writePosition, oldLength);
+  if (writer.bytes != nullptr) platform::BlockUnlock(part->textBlock);
+  return complete ? stored : 0;
+}
+
+// The stored byte and the caller's byte are equal, exactly or ignoring the
+// case of ASCII letters.
+bool BytesMatch(unsigned char stored, unsigned char given, bool caseSensitive) {
+  return caseSensitive ? stored == given : AsciiUpper(stored) == AsciiUpper(given);
+}
+
+// True when `text` holds at least `length` bytes before its terminator;
+// reads no byte beyond either.
+bool HoldsAtLeast(const char* text, int length) {
+  return std::memchr(text, 0, static_cast<size_t>(length)) == nullptr;
+}
+
+}  // namespace
+
+int AppendMessageTextBytes(MessageHandle handle, const char* bytes, int length) {
+  size_t count = length < 1 ? 0 : static_cast<size_t>(length);
+  return StoreText(handle, -1, reinterpret_cast<const unsigned char*>(bytes), count);
+}
+
+bool GivePartTextBlock(MessagePart* part, platform::MemoryBlock* block, int32_t length) {
+  if (part == nullptr || block == nullptr) {
+    platform::BlockFree(block);
+    return false;
+  }
+  size_t size = platform::BlockSize(block);
+  if (size > static_cast<size_t>(INT32_MAX) || length < 0 || static_cast<size_t>(length) > size) {
+    platform::BlockFree(block);
+    return false;
+  }
+  ReleaseText(part);
+  part->textBlock = block;
+  part->textLength = length;
+  part->textCapacity = static_cast<int32_t>(size);
+  return true;
+}
+
+void MovePartText(MessagePart* from, MessagePart* to) {
+  if (from == nullptr || to == nullptr || from == to) return;
+  ReleaseText(to);
+  to->textBlock = from->textBlock;
+  to->textLength = from->textLength;
+  to->textCapacity = from->textCapacity;
+  from->textBlock = nullptr;
+  from->textLength = 0;
+  from->textCapacity = 0;
+}
+
+}  // namespace ornamail
+
+using namespace ornamail;
+
+extern "C" {
+
+MIME_EXTERN int MIMEAPI MimeSetMessageTextA(MessageHandle handle, int position, const char* text) {
+  return StoreText(handle, position, reinterpret_cast<const unsigned char*>(text), StringLength(text));
+}
+
+MIME_EXTERN int MIMEAPI MimeSetMessageTextW(MessageHandle handle, int position, const MIMEWCHAR* text) {
+  AnsiArgument ansiText(text);
+  if (ansiText.failed()) return 0;
+  return MimeSetMessageTextA(handle, position, ansiText.get());
+}
+
+MIME_EXTERN int MIMEAPI MimeAppendMessageTextA(MessageHandle handle, const char* text) {
+  return MimeSetMessageTextA(handle, -1, text);
+}
+
+MIME_EXTERN int MIMEAPI MimeAppendMessageTextW(MessageHandle handle, const MIMEWCHAR* text) {
+  return MimeSetMessageTextW(handle, -1, text);
+}
+
+MIME_EXTERN int MIMEAPI MimeGetMessageTextA(MessageHandle handle, int offset, char* buffer, int size) {
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  if (buffer == nullptr || offset < 0 || size < 1) return 0;
+  MessagePart* part = LookUpCurrentPart(message);
+  if (part == nullptr || part->textBlock == nullptr || offset >= part->textLength) return 0;
+  int count = std::min(size, part->textLength - offset);
+  const unsigned char* bytes = platform::BlockLock(part->textBlock);
+  if (bytes == nullptr) return 0;
+  std::memcpy(buffer, bytes + offset, static_cast<size_t>(count));
+  buffer[count] = 0;
+  platform::BlockUnlock(part->textBlock);
+  return count;
+}
+
+MIME_EXTERN int MIMEAPI MimeGetMessageTextW(MessageHandle handle, int offset, MIMEWCHAR* buffer, int size) {
+  if (buffer == nullptr || offset < 0 || size < 1) return 0;
+  AnsiBuffer ansi(static_cast<size_t>(size) + 1);
+  if (ansi.failed()) return 0;
+  int count = MimeGetMessageTextA(handle, offset, ansi.data(), size);
+  if (count > 0) {
+    // Counted, not up to the first zero: the text may hold zero bytes.
+    size_t units = static_cast<size_t>(count) + 1;
+    platform::AnsiToWide(ansi.data(), units, reinterpret_cast<char16_t*>(buffer), units);
+  }
+  return count;
+}
+
+MIME_EXTERN int MIMEAPI MimeCompareMessageTextA(MessageHandle handle, int* position, const char* text, int length,
+                                                int caseSensitive) {
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  if (text == nullptr || position == nullptr || *position < 0 || length < 1) return 0;
+  // A length beyond the text's own bytes would read past its end.
+  if (!HoldsAtLeast(text, length)) return 0;
+  int32_t index = *position;
+  *position = -1;
+  MessagePart* part = LookUpCurrentPart(message);
+  if (part == nullptr || part->textBlock == nullptr || index >= part->textLength) return 0;
+  const unsigned char* stored = platform::BlockLock(part->textBlock);
+  if (stored == nullptr) return 0;
+  const unsigned char* given = reinterpret_cast<const unsigned char*>(text);
+  const bool exact = caseSensitive != 0;
+  while (length > 0 && index < part->textLength && BytesMatch(stored[index], *given, exact)) {
+    ++index;
+    ++given;
+    --length;
+  }
+  platform::BlockUnlock(part->textBlock);
+  *position = index;
+  return length == 0 ? 1 : 0;
+}
+
+MIME_EXTERN int MIMEAPI MimeCompareMessageTextW(MessageHandle handle, int* position, const MIMEWCHAR* text,
+                                                int length, int caseSensitive) {
+  AnsiArgument ansiText(text);
+  if (ansiText.failed()) return 0;
+  return MimeCompareMessageTextA(handle, position, ansiText.get(), length, caseSensitive);
+}
+
+MIME_EXTERN int MIMEAPI MimeClearMessageText(MessageHandle handle) {
+  MessagePart* part = CurrentPartOf(handle);
+  if (part == nullptr) return 0;
+  ReleaseText(part);
+  return 1;
+}
+
+MIME_EXTERN int MIMEAPI MimeGetContentLength(MessageHandle handle) {
+  MessagePart* part = CurrentPartOf(handle);
+  return part == nullptr ? -1 : part->textLength;
+}
+
+}  // extern "C"

@@ -1,0 +1,173 @@
+// The value handlers: content description, boundary stack, attachment flag,
+// and the MIME version of part 0.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/message_store.h"
+#include "support/test_support.h"
+
+namespace {
+
+using ornamail_test::Header;
+using ornamail_test::MessageTest;
+
+class MimeFieldsTest : public MessageTest {
+ protected:
+  ornamail::MessageRecord* message() { return ornamail::ValidateHandle(h); }
+  ornamail::MessagePart* part() { return message()->parts[message()->currentPart]; }
+  void Set(const char* name, const char* value) { ASSERT_EQ(1, MimeSetMessageHeaderA(h, name, value)); }
+};
+
+TEST_F(MimeFieldsTest, ContentTypeGivesTypeAndCharset) {
+  struct Case {
+    const char* value;
+    int type;
+    int charset;
+  } cases[] = {
+      {"text/html; charset=ISO-8859-2", 6, 3},
+      {"text/plain", 6, 1},
+      {"text/plain; charset=koi8-r", 6, 0},
+      {"TEXT/Plain", 6, 1},
+      {" text/plain", 0, 1},
+      {"text", 6, 1},
+      {"text/plain;charset=\"utf-8\"", 6, 10},
+      {"text/plain; charset=latin-1", 6, 2},
+      {"video/mpeg", 7, 1},
+      {"x-unknown/thing", 0, 1},
+      {"applicationx/thing", 0, 1},
+  };
+  for (const Case& c : cases) {
+    Set("Content-Type", "text/plain; charset=us-ascii");
+    Set("Content-Type", c.value);
+    EXPECT_EQ(c.type, part()->contentType) << c.value;
+    EXPECT_EQ(c.charset, part()->charset) << c.value;
+  }
+  Set("Content-Type", "text/plain; charset=utf-8");
+  Set("Content-Type", "image/gif");
+  EXPECT_EQ(3, part()->contentType);
+  EXPECT_EQ(10, part()->charset) << "a non-text type leaves the charset";
+}
+
+TEST_F(MimeFieldsTest, TransferEncodingTakesTheWholeValue) {
+  struct Case {
+    const char* value;
+    int encoding;
+  } cases[] = {{"Base64", 5}, {"base64 ", 0}, {"x-uuencode", 6}, {"QUOTED-PRINTABLE", 4},
+               {"8bit", 2},   {"binary", 3},  {"7bit; x=y", 0}, {"gzip", 0}};
+  for (const Case& c : cases) {
+    Set("content-transfer-encoding", c.value);
+    EXPECT_EQ(c.encoding, part()->transferEncoding) << c.value;
+  }
+}
+
+TEST_F(MimeFieldsTest, AttachmentFlagComesFromFourHeaders) {
+  struct Case {
+    const char* name;
+    const char* value;
+    int flag;
+  } cases[] = {
+      {"Content-Type", "application/octet-stream; name=a.bin", 1},
+      {"X-MS-Attachment", "anything", 1},
+      {"X-Attachments", "x", 1},
+      {"Content-Disposition", "attachment; filename=a.txt", 1},
+      {"Content-Disposition", "attachment", 0},
+      {"Content-Disposition", "inline; filename=a.txt", 0},
+      {"Content-Disposition", "ATTACHMENT; FILENAME=\"a.txt\"", 1},
+      {"Content-Disposition", "attachments; filename=a.txt", 1},
+      {"Content-Type", "text/plain", 0},
+  };
+  for (const Case& c : cases) {
+    part()->isAttachment = 0;
+    Set(c.name, c.value);
+    EXPECT_EQ(c.flag, part()->isAttachment) << c.name << ": " << c.value;
+  }
+  part()->isAttachment = 1;
+  Set("Content-Type", "text/plain");
+  EXPECT_EQ(1, part()->isAttachment) << "no handler clears the flag";
+}
+
+TEST_F(MimeFieldsTest, MultipartContentTypesPushTheirBoundaries) {
+  Set("Content-Type", "multipart/mixed; boundary=b1");
+  EXPECT_EQ(5, part()->contentType);
+  EXPECT_STREQ("b1", message()->boundaries[0]);
+  EXPECT_EQ(0, message()->boundaryDepth);
+  Set("Content-Type", "multipart/alternative; boundary=\"b2\"");
+  EXPECT_STREQ("b2", message()->boundaries[1]);
+  EXPECT_EQ(1, message()->boundaryDepth);
+  Set("Content-Type", "multipart/alternative; boundary=\"b2\"");
+  EXPECT_EQ(2, message()->boundaryDepth) << "an equal boundary is pushed again";
+  Set("Content-Type", "multipart/mixed");
+  EXPECT_EQ(2, message()->boundaryDepth) << "no boundary parameter, no push";
+}
+
+TEST_F(MimeFieldsTest, APushBeyondTheLastSlotIsIgnored) {
+  for (int i = 0; i < 40; ++i) {
+    std::string value = "multipart/mixed; boundary=b" + std::to_string(i);
+    Set("Content-Type", value.c_str());
+  }
+  EXPECT_EQ(31, message()->boundaryDepth);
+  EXPECT_STREQ("b31", message()->boundaries[31]);
+}
+
+TEST_F(MimeFieldsTest, AContinuedFieldReplacesItsOwnPush) {
+  Set("Content-Type", "multipart/mixed; boundary=outer");
+  Set("Content-Type", "multipart/related;");
+  message()->continuingHeader = 1;
+  Set("Content-Type", "multipart/related; boundary=\"inner\"");
+  Set("Content-Type", "multipart/related; boundary=\"inner\"; type=\"text/html\"");
+  message()->continuingHeader = 0;
+  EXPECT_EQ(1, message()->boundaryDepth);
+  EXPECT_STREQ("outer", message()->boundaries[0]);
+  EXPECT_STREQ("inner", message()->boundaries[1]);
+  EXPECT_EQ(nullptr, message()->boundaries[2]);
+}
+
+TEST_F(MimeFieldsTest, DeletingAHeaderRunsNoHandler) {
+  Set("Content-Transfer-Encoding", "base64");
+  Set("Content-Transfer-Encoding", "");
+  EXPECT_EQ(5, part()->transferEncoding);
+}
+
+TEST_F(MimeFieldsTest, NewPartsGetTheDefaultDescription) {
+  Set("Content-Type", "image/png");
+  ASSERT_EQ(1, MimeCreateMessagePart(h));
+  EXPECT_EQ(6, part()->contentType);
+  EXPECT_EQ(1, part()->charset);
+  EXPECT_EQ(1, part()->transferEncoding);
+  EXPECT_EQ(0, part()->boundaryLevel);
+  EXPECT_EQ(5, message()->parts[0]->contentType);
+  EXPECT_NE(nullptr, message()->boundaries[0]);
+  EXPECT_STREQ(message()->boundaries[0], part()->creationBoundary);
+}
+
+TEST_F(MimeFieldsTest, VersionLivesOnPartZero) {
+  MimeCreateMessagePart(h);
+  MimeCreateMessagePart(h);
+  ASSERT_EQ(2, MimeGetMessagePart(h));
+  ASSERT_EQ(1, MimeSetMessageVersionA(h, nullptr));
+  EXPECT_EQ(2, MimeGetMessagePart(h));
+  EXPECT_STREQ("1.0", MimeGetMessageVersionA(h));
+  ASSERT_EQ(1, MimeSetMessageVersionW(h, u"2.5 (experimental)"));
+  EXPECT_EQ(u"2.5 (experimental)", std::u16string(MimeGetMessageVersionW(h)));
+  EXPECT_EQ(nullptr, MimeGetMessageHeaderA(h, "MIME-Version")) << "part 2 has none";
+  MimeSetMessagePart(h, 0);
+  EXPECT_EQ("2.5 (experimental)", Header(h, "MIME-Version"));
+  MimeDeleteMessageHeaderA(h, "MIME-Version");
+  MimeSetMessagePart(h, 1);
+  EXPECT_EQ(nullptr, MimeGetMessageVersionA(h));
+  EXPECT_EQ(unsigned(MIME_ERROR_INVALID_HEADER), MimeGetLastError());
+  EXPECT_EQ(1, MimeGetMessagePart(h));
+  EXPECT_EQ(nullptr, MimeGetMessageVersionA(99999));
+  EXPECT_EQ(0, MimeSetMessageVersionA(99999, "1.0"));
+  EXPECT_EQ(unsigned(MIME_ERROR_INVALID_HANDLE), MimeGetLastError());
+}
+
+TEST_F(MimeFieldsTest, VersionFailsWithoutPartZero) {
+  MimeDeleteMessagePart(h, 0);
+  EXPECT_EQ(nullptr, MimeGetMessageVersionA(h));
+  EXPECT_EQ(unsigned(MIME_ERROR_INVALID_PART), MimeGetLastError());
+  EXPECT_EQ(0, MimeSetMessageVersionA(h, "1.0"));
+}
+
+}  // namespace
