@@ -16,18 +16,9 @@
 namespace {
 
 using ornamail_test::Header;
+using ornamail_test::HeaderNames;
 using ornamail_test::LibraryTest;
 using ornamail_test::MessageTest;
-
-std::vector<std::string> HeaderNames(MessageHandle h) {
-  std::vector<std::string> names;
-  char name[128];
-  for (int more = MimeGetFirstMessageHeaderA(h, name, sizeof(name), nullptr, 0); more == 1;
-       more = MimeGetNextMessageHeaderA(h, name, sizeof(name), nullptr, 0)) {
-    names.push_back(name);
-  }
-  return names;
-}
 
 TEST_F(MessageTest, NewMessageHasPartZeroWithDefaultFields) {
   EXPECT_EQ(1, MimeGetMessagePartCount(h));

@@ -16,15 +16,7 @@ using ornamail_test::MessageTest;
 using ornamail_test::Narrow;
 
 // Names in walking order, and in listing order.
-std::vector<std::string> Walk(MessageHandle h) {
-  std::vector<std::string> names;
-  char name[128];
-  for (int more = MimeGetFirstMessageHeaderA(h, name, sizeof(name), nullptr, 0); more == 1;
-       more = MimeGetNextMessageHeaderA(h, name, sizeof(name), nullptr, 0)) {
-    names.push_back(name);
-  }
-  return names;
-}
+std::vector<std::string> Walk(MessageHandle h) { return ornamail_test::HeaderNames(h); }
 
 std::vector<std::string> List(MessageHandle h) {
   const char* names[64];

@@ -86,9 +86,28 @@ std::vector<std::string> CorpusFiles(const std::string& folder) {
   return files;
 }
 
+std::vector<std::string> HeaderNames(MessageHandle h) {
+  std::vector<std::string> names;
+  char name[128];
+  for (int more = MimeGetFirstMessageHeaderA(h, name, sizeof(name), nullptr, 0); more == 1;
+       more = MimeGetNextMessageHeaderA(h, name, sizeof(name), nullptr, 0)) {
+    names.push_back(name);
+  }
+  return names;
+}
+
 std::string Header(MessageHandle h, const char* name) {
   const char* value = MimeGetMessageHeaderA(h, name);
   return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string Text(MessageHandle h) {
+  int length = MimeGetContentLength(h);
+  if (length < 1) return std::string();
+  std::string buffer(static_cast<size_t>(length) + 1, '\0');
+  int copied = MimeGetMessageTextA(h, 0, &buffer[0], length);
+  buffer.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
+  return buffer;
 }
 
 }  // namespace ornamail_test

@@ -58,8 +58,15 @@ std::string CorpusPath(const std::string& relative);
 // Every file below a corpus folder, sorted.
 std::vector<std::string> CorpusFiles(const std::string& folder);
 
+// The names of the current part's headers, in walking order.
+std::vector<std::string> HeaderNames(MessageHandle h);
+
 // The readable value of a header on the current part, "" when absent.
 std::string Header(MessageHandle h, const char* name);
+
+// The whole text of the current part, read in one piece; "" when it has
+// none or the handle or part is not valid.
+std::string Text(MessageHandle h);
 
 }  // namespace ornamail_test
 
