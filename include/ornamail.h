@@ -350,6 +350,52 @@ MIME_EXTERN int MIMEAPI MimeGetContentLength(MessageHandle handle);
  * Date, digest and boundary
  */
 
+/* The message date: part 0's Date field, whatever part is current (which is
+ * left as it was). A missing or empty Date is first set to the current local
+ * time, which leaves MIME_ERROR_INVALID_HEADER as the last error. A date that
+ * parses is returned in the form "Tue, 02 Jan 2001 09:05:07 -0500" (in local
+ * time with the local zone when `localTime` is nonzero) while the field keeps
+ * its own text; a text that does not parse as a date is returned as it
+ * stands. Returns NULL with MIME_ERROR_INVALID_HANDLE, MIME_ERROR_INVALID_PART
+ * when the message has no part 0, or MIME_ERROR_OUT_OF_MEMORY when the field
+ * cannot be read. A formatted A string belongs to the message and stays valid
+ * until its next date call, reset or deletion; a text returned as it stands
+ * is the field's own, valid as the strings of MimeGetMessageHeaderA. */
+MIME_EXTERN const char* MIMEAPI MimeGetMessageDateA(MessageHandle handle, int localTime);
+MIME_EXTERN const MIMEWCHAR* MIMEAPI MimeGetMessageDateW(MessageHandle handle, int localTime);
+
+/* Sets part 0's Date field, whatever part is current (which is left as it
+ * was). A NULL or empty `date` stores the current local time. A date that
+ * parses is stored in the form "Tue, 02 Jan 2001 09:05:07 -0500" (in local
+ * time with the local zone when `localTime` is nonzero); any other text is
+ * stored as given. Returns 1, or 0 with MIME_ERROR_INVALID_HANDLE,
+ * MIME_ERROR_INVALID_PART when the message has no part 0, or the code of
+ * MimeSetMessageHeaderA. */
+MIME_EXTERN int MIMEAPI MimeSetMessageDateA(MessageHandle handle, const char* date, int localTime);
+MIME_EXTERN int MIMEAPI MimeSetMessageDateW(MessageHandle handle, const MIMEWCHAR* date, int localTime);
+
+/* Copies the current part's Content-MD5 text as it is stored (neither
+ * checked nor decoded) into `buffer`, cut to size - 1 characters and
+ * terminated. Returns the number of characters copied; 0 when the part has
+ * no Content-MD5 field (MIME_ERROR_INVALID_HEADER); -1 with
+ * MIME_ERROR_INVALID_PARAMETER for a NULL buffer or a size below 1, or with
+ * MIME_ERROR_INVALID_HANDLE or MIME_ERROR_INVALID_PART. The W form passes at
+ * most 255 characters, counts wide characters, and with a NULL buffer or a
+ * size below 1 writes nothing and returns 0 (no code of its own; -1 when the
+ * A form fails); its buffer is not written when it returns 0 or -1. */
+MIME_EXTERN int MIMEAPI MimeGetContentDigestA(MessageHandle handle, char* buffer, int size);
+MIME_EXTERN int MIMEAPI MimeGetContentDigestW(MessageHandle handle, MIMEWCHAR* buffer, int size);
+
+/* The multipart boundary that encloses the current part: the one in force
+ * when the part was created, at that place of the message's boundary stack.
+ * NULL with no code when there is none yet (a one-part message); NULL with
+ * MIME_ERROR_INVALID_HANDLE, MIME_ERROR_INVALID_PART or
+ * MIME_ERROR_INVALID_BOUNDARY. The A string belongs to the message and stays
+ * valid until a later multipart boundary takes its place in the stack, or
+ * the message is reset or deleted. */
+MIME_EXTERN const char* MIMEAPI MimeGetMessageBoundaryA(MessageHandle handle);
+MIME_EXTERN const MIMEWCHAR* MIMEAPI MimeGetMessageBoundaryW(MessageHandle handle);
+
 /* ------------------------------------------------------------------------
  * Parsing
  */
@@ -395,13 +441,106 @@ MIME_EXTERN int MIMEAPI MimeParseDateW(const MIMEWCHAR* text, int localTime, int
  * Attaching
  */
 
+/* Adds the file at `path` as a new attachment part at the end of the
+ * message, which becomes the current part, and returns 1. The file's
+ * content type (MimeGetFileContentTypeA) and `option` (low 16 bits: one of
+ * the MIME_ATTACH_ values; any other acts like MIME_ATTACH_DEFAULT) choose
+ * the transfer encoding: application, audio, image and video files go as
+ * base64 (x-uuencode with MIME_ATTACH_UUENCODE), text files as 7bit (base64
+ * or x-uuencode when asked for). The part holds the encoded bytes and the
+ * fields Content-Type, Content-Transfer-Encoding, Content-Disposition
+ * (attachment; filename="name", the name being the path after its last
+ * backslash, else after its last slash) and Content-Length (the encoded
+ * size). A single-part message first becomes multipart/mixed: part 1 takes
+ * the old body and part 0 the line "This is a multi-part message in MIME
+ * format.". Returns 0 for a NULL path (no error set) and on failure:
+ * MIME_ERROR_INVALID_HANDLE; MIME_ERROR_INVALID_PART (no part 0, or no
+ * room for a part); MIME_ERROR_INVALID_BOUNDARY (part 0 is multipart
+ * without a boundary); MIME_ERROR_INVALID_FILE_NAME (no such regular file,
+ * or it is empty); MIME_ERROR_UNKNOWN_FILE_TYPE (no type, or a message or
+ * multipart type); MIME_ERROR_ENCODE_ATTACHMENT; MIME_ERROR_ATTACH_FILE
+ * (the file or its encoded form cannot be read whole, or is larger than
+ * 2147483647 bytes); MIME_ERROR_OUT_OF_MEMORY. No temporary file remains.
+ * A message turned multipart stays so when a later step fails. */
+MIME_EXTERN int MIMEAPI MimeAttachFileExA(MessageHandle handle, const char* path, unsigned option);
+MIME_EXTERN int MIMEAPI MimeAttachFileExW(MessageHandle handle, const MIMEWCHAR* path, unsigned option);
+/* MimeAttachFileExA/W with MIME_ATTACH_DEFAULT. */
+MIME_EXTERN int MIMEAPI MimeAttachFileA(MessageHandle handle, const char* path);
+MIME_EXTERN int MIMEAPI MimeAttachFileW(MessageHandle handle, const MIMEWCHAR* path);
+
 /* ------------------------------------------------------------------------
- * Attachment names and extraction
+ * Attachment names and extraction (on the current part)
  */
+
+/* Copies the file name the current part was attached under into `buffer`
+ * (`size` counts characters with the terminator; a longer name is cut to
+ * size - 1) and returns 1. The sources, in order: the filename parameter
+ * of a Content-Disposition of type attachment, the name parameter of the
+ * Content-Type (both with encoded words decoded), and, in a part with an
+ * X-Attachments or X-MS-Attachment field, a line "begin NNN name" among the
+ * first 64 lines of its text. The name is returned as found, directories
+ * included. Returns 0: MIME_ERROR_INVALID_HANDLE, MIME_ERROR_INVALID_PARAMETER
+ * (NULL buffer, size below 1), MIME_ERROR_INVALID_FILE_NAME (no name). */
+MIME_EXTERN int MIMEAPI MimeGetAttachedFileNameA(MessageHandle handle, char* buffer, int size);
+MIME_EXTERN int MIMEAPI MimeGetAttachedFileNameW(MessageHandle handle, MIMEWCHAR* buffer, int size);
+
+/* Writes the current part's content into the file `target` (created, or
+ * truncated when it exists) and returns 1. Quoted-printable (except on a
+ * text part, whose text was decoded when stored), base64 and x-uuencode
+ * content is decoded; a 7bit attachment whose text holds a begin line among
+ * its first 64 lines counts as x-uuencode; anything else is written as
+ * stored. A NULL or empty `target` takes the part's attached file name
+ * reduced to its last component (after the last backslash, slash or colon),
+ * in the current directory; an unencoded part must then be an attachment.
+ * The part is not changed. Returns 0: MIME_ERROR_INVALID_HANDLE,
+ * MIME_ERROR_INVALID_PART; MIME_ERROR_DECODE_ATTACHMENT (no text, a
+ * temporary file or the target cannot be made or written, or the
+ * uuencoded text lacks its begin or end line; a target already created
+ * keeps what was decoded); MIME_ERROR_INVALID_FILE_NAME (no target and no
+ * usable name, that is none, "", "." or ".."; an unencoded target that
+ * cannot be created). No temporary file remains. */
+MIME_EXTERN int MIMEAPI MimeExtractFileA(MessageHandle handle, const char* target);
+MIME_EXTERN int MIMEAPI MimeExtractFileW(MessageHandle handle, const MIMEWCHAR* target);
 
 /* ------------------------------------------------------------------------
  * File content types
  */
+
+/* The content type of the file `fileName`: a ContentTypeId (1 application,
+ * 2 audio, 3 image, 4 message, 5 multipart, 6 text, 7 video), with the type
+ * text ("image/gif") copied into `buffer` when it is not NULL and `size`
+ * is above 0, cut to size - 1 characters and terminated. By the name's
+ * extension (compared ignoring case): the message's own registrations
+ * (MimeSetFileContentTypeA), then the system's registry (on Linux the
+ * mime.types file named by ORNAMAIL_MIME_TYPES, else /etc/mime.types),
+ * then a built-in table; without an extension or a match, the first 512
+ * bytes of the file: text/plain (6) when all are printable ASCII or white
+ * space, else application/octet-stream (1). Returns 0 when no type is
+ * known, without changing the last error: a registry type of another
+ * top-level type (buffer untouched), a table type without identifier such
+ * as model/vrml (buffer filled), a file that cannot be read or is empty.
+ * Returns 0 with MIME_ERROR_INVALID_HANDLE, or MIME_ERROR_INVALID_PARAMETER
+ * for a NULL name. The W form always leaves a terminated string in a
+ * buffer it was given, empty when the A form wrote nothing. */
+MIME_EXTERN int MIMEAPI MimeGetFileContentTypeA(MessageHandle handle, const char* fileName, char* buffer, int size);
+MIME_EXTERN int MIMEAPI MimeGetFileContentTypeW(MessageHandle handle, const MIMEWCHAR* fileName, MIMEWCHAR* buffer,
+                                                int size);
+
+/* Registers `contentType` (a ContentTypeId) with `subtype` for the file
+ * extension `extension` (with or without its leading full stop) on this
+ * message, replacing an earlier registration of the extension; lookups then
+ * give "type/subtype" for it before any other source. A registration with
+ * an identifier outside 1 to 7 is kept but ignored by lookups. A
+ * `contentType` of 0 removes the extension's registration (`subtype` is not
+ * used). Registrations end with MimeResetMessage (and so with an import)
+ * and MimeDeleteMessage. Returns 1, or 0: MIME_ERROR_INVALID_HANDLE,
+ * MIME_ERROR_INVALID_PARAMETER (no extension, or no subtype for a nonzero
+ * type), MIME_ERROR_OUT_OF_MEMORY; 0 without an error change when there is
+ * nothing to remove. */
+MIME_EXTERN int MIMEAPI MimeSetFileContentTypeA(MessageHandle handle, int contentType, const char* subtype,
+                                                const char* extension);
+MIME_EXTERN int MIMEAPI MimeSetFileContentTypeW(MessageHandle handle, int contentType, const MIMEWCHAR* subtype,
+                                                const MIMEWCHAR* extension);
 
 #ifdef __cplusplus
 }  /* extern "C" */

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "attach/codecs.h"
+#include "attach/path_names.h"
 #include "core/text_util.h"
 #include "platform/platform.h"
 
@@ -28,7 +29,6 @@ constexpr size_t kUuencodeLineBytes = 45;
 constexpr size_t kUuencodeLineRoom = 1 + 60 + 2;  // length character, 15 groups, CR LF
 
 constexpr char kTempFilePrefix[] = "msg";
-constexpr size_t kTempDirectorySize = 256;
 
 static_assert(kUudecodeLineSize + 1 <= static_cast<int>(kReadWindowSize),
               "ReadTextLine looks one byte past the line buffer");
@@ -136,13 +136,11 @@ int RunDriver(const char* sourcePath, const char* targetPath, Transcode transcod
   return read && written ? kDriverSucceeded : kDriverFailed;
 }
 
-// The text after the last of `separators` in `path`, or the whole path.
-const char* AfterLastOf(const char* path, const char* separators) {
-  const char* name = path;
-  for (const char* p = path; *p != 0; ++p) {
-    if (std::strchr(separators, *p) != nullptr) name = p + 1;
-  }
-  return name;
+// The name on a begin line written for `path`: the text after its last
+// backslash, or the whole path.
+const char* UuencodeHeaderName(const char* path) {
+  const char* backslash = std::strrchr(path, '\\');
+  return backslash == nullptr ? path : backslash + 1;
 }
 
 // The name of a begin line: after "begin ", white space, the mode's digits
@@ -153,12 +151,6 @@ const char* BeginLineName(const char* line) {
   while (IsAsciiDigit(*p)) ++p;
   while (IsWhiteSpace(*p)) ++p;
   return reinterpret_cast<const char*>(p);
-}
-
-// A name that may not be created from a message: it names no file of its
-// own in the current directory.
-bool IsRefusedFileName(const char* name) {
-  return name[0] == 0 || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
 // The uuencode form of a 6-bit value; 0 is a blank.
@@ -312,7 +304,7 @@ int Base64EncodeFile(const char* sourcePath, const char* targetPath) {
 int UuencodeFile(const char* sourcePath, const char* targetPath) {
   return RunDriver(sourcePath, targetPath, [sourcePath](FileReader& in, FileWriter& out) {
     out.Put("begin 644 ");
-    out.Put(AfterLastOf(sourcePath, "\\"));
+    out.Put(UuencodeHeaderName(sourcePath));
     out.Put("\r\n");
     const unsigned char* chunk = nullptr;
     long count;
@@ -366,7 +358,7 @@ int UudecodeFile(const char* sourcePath, const char* targetName) {
 
   const char* target = targetName;
   if (target == nullptr || target[0] == 0) {
-    target = AfterLastOf(BeginLineName(line), "\\/:");
+    target = FinalPathComponent(BeginLineName(line));
     if (IsRefusedFileName(target)) return kUudecodeNameRefused;
   }
   if (!files.CreateTarget(target)) return kDriverFailed;
@@ -388,7 +380,7 @@ int UudecodeFile(const char* sourcePath, const char* targetName) {
 
 int MakeTempFileName(char* buffer, size_t size) {
   if (buffer == nullptr || size == 0) return 0;
-  char directory[kTempDirectorySize];
+  char directory[kTempPathSize];
   if (!platform::TempDirectory(directory, sizeof directory)) CopyBounded(directory, static_cast<int>(sizeof directory), ".");
   return platform::CreateUniqueFile(directory, kTempFilePrefix, buffer, size) ? 1 : 0;
 }

@@ -104,9 +104,20 @@ void DeleteMessageLocked(MessageRecord* message) {
   platform::Free(message);
 }
 
+// Releases the parser's heap buffers: a spilled line in progress and the
+// field being continued.
+void FreeParserState(MessageRecord* message) {
+  platform::Free(message->lineSpill.bytes);
+  message->lineSpill = ParserBuffer{};
+  platform::Free(message->continuedField.name);
+  platform::Free(message->continuedField.value.bytes);
+  message->continuedField = ContinuedField{};
+}
+
 // Releases what a message holds; the caller holds the lock.
 void ReleaseMessageContents(MessageRecord* message) {
   while (message->partCount > 0) RemovePart(message, 0);
+  FreeParserState(message);
   FreeBoundaries(message);
   FreeResultRing(message);
   FreeRegistrations(message);

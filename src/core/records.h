@@ -3,6 +3,7 @@
 #ifndef ORNAMAIL_CORE_RECORDS_H
 #define ORNAMAIL_CORE_RECORDS_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/limits.h"
@@ -72,6 +73,33 @@ struct MessagePart {
   char* creationBoundary;
 };
 
+// A growable heap buffer of the parser.
+// Invariant: bytes is null with length and capacity 0, or bytes holds
+// capacity bytes whose first length are in use and are followed by a zero
+// byte (length < capacity).
+struct ParserBuffer {
+  char* bytes;      // owned
+  size_t length;    // bytes in use
+  size_t capacity;  // size of bytes
+};
+
+// The header field that the parser's continuation lines extend, kept so
+// that a field folded over many lines is joined in linear time.
+// Invariants: name is null when no field is being continued, and then
+// value is empty and unstored 0. Otherwise value holds the field's joined
+// value so far, and the state is in force only while the message's
+// lastHeader and that entry's value pointer are still afterHeader and
+// afterValue, the ones the parser's own last store or deletion left:
+// anything else that stores or deletes a field ends it.
+struct ContinuedField {
+  char* name;                // owned copy of the field's name
+  ParserBuffer value;        // the joined value
+  int32_t unstored;          // 1 when value holds continuation text not yet stored
+  int32_t storedBefore;      // 1 when a line of the field was stored (it may have pushed a boundary)
+  const void* afterHeader;   // compared with lastHeader only, never dereferenced
+  const void* afterValue;    // compared with lastHeader->value only, never dereferenced
+};
+
 // One open message.
 // Invariants:
 //  1. parts[0 .. partCount-1] are occupied and every later slot is empty.
@@ -110,6 +138,15 @@ struct MessageRecord {
   // it was set on; -1 when nothing was pushed since the message was made.
   int32_t lastPushSlot;
   int32_t lastPushPart;
+  // The head of a line in progress that outgrew lineBuffer and is kept
+  // whole (a header line, or a body line of a quoted-printable text part);
+  // empty otherwise. The line's newest bytes are in lineBuffer.
+  ParserBuffer lineSpill;
+  // 1 while the line in progress has outgrown lineBuffer: its head is in
+  // lineSpill or, for other body lines, already in the part's text. Such a
+  // line is never a delimiter line.
+  int32_t lineOverflow;
+  ContinuedField continuedField;  // the field continuation lines extend
 };
 
 }  // namespace ornamail

@@ -25,21 +25,32 @@ std::string RandomBytes(size_t length, unsigned seed) {
 // Stream runners: feed `input` in pieces of `piece` bytes (0: one call) with
 // one state, and collect the output.
 
-std::string EncodeBase64(const std::string& input, size_t piece = 0) {
+// Encodes `input` cut at the positions in `cuts` (ascending).
+std::string EncodeBase64Cut(const std::string& input, const std::vector<size_t>& cuts) {
   Base64EncodeState state{};
-  if (piece == 0) piece = input.size() + 1;
   std::string out;
   unsigned char buffer[4096];
-  for (size_t at = 0; at < input.size(); at += piece) {
-    const int length = static_cast<int>(std::min(piece, input.size() - at));
-    const int count = Base64Encode(Bytes(input) + at, length, buffer, static_cast<int>(sizeof buffer), &state);
+  size_t from = 0;
+  std::vector<size_t> ends = cuts;
+  ends.push_back(input.size());
+  for (size_t to : ends) {
+    const int count = Base64Encode(Bytes(input) + from, static_cast<int>(to - from), buffer,
+                                   static_cast<int>(sizeof buffer), &state);
     EXPECT_GE(count, 0);
     out.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(count));
+    from = to;
   }
   const int count = Base64EncodeFinish(&state, buffer, 24);
   EXPECT_GE(count, 2);
   out.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(count));
   return out;
+}
+
+// Encodes `input` in pieces of `piece` bytes (0: one call).
+std::string EncodeBase64(const std::string& input, size_t piece = 0) {
+  std::vector<size_t> cuts;
+  for (size_t at = piece; piece != 0 && at < input.size(); at += piece) cuts.push_back(at);
+  return EncodeBase64Cut(input, cuts);
 }
 
 template <typename State>
@@ -160,6 +171,7 @@ TEST(Base64EncodeTest, LinesHoldSeventyTwoCharacters) {
 TEST(Base64EncodeTest, OutputDoesNotDependOnHowInputIsSplit) {
   const std::string input = RandomBytes(300, 2);
   const std::string whole = EncodeBase64(input);
+  for (size_t cut = 0; cut <= input.size(); ++cut) ASSERT_EQ(whole, EncodeBase64Cut(input, {cut})) << cut;
   for (size_t piece : {1, 2, 3, 5, 16, 53, 54, 55}) EXPECT_EQ(whole, EncodeBase64(input, piece)) << piece;
 }
 

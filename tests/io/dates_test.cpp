@@ -27,31 +27,7 @@ constexpr const char* kAlwaysSummer = "XST-1XDT,0/0,J365/25";
 constexpr int32_t kDay = 86400;
 constexpr int32_t kJan1st2001 = 978307200;  // 2001-01-01 00:00:00 UTC
 
-// Sets TZ and rereads the zone setting for its lifetime, then restores both.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* tz) {
-    const char* old = std::getenv("TZ");
-    hadOld_ = old != nullptr;
-    if (hadOld_) old_ = old;
-    setenv("TZ", tz, 1);
-    ornamail::platform::TimeZoneInit();
-  }
-  ~ScopedTimeZone() {
-    if (hadOld_) {
-      setenv("TZ", old_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    ornamail::platform::TimeZoneInit();
-  }
-  ScopedTimeZone(const ScopedTimeZone&) = delete;
-  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
- private:
-  bool hadOld_ = false;
-  std::string old_;
-};
+using ornamail_test::ScopedTimeZone;
 
 class UtcDates : public ::testing::Test {
   ScopedTimeZone zone_{kUtc};

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/platform.h"
+
 namespace ornamail_test {
 
 namespace fs = std::filesystem;
@@ -38,6 +40,23 @@ std::vector<std::string> ScratchDir::Entries() const {
   for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* tz) {
+  const char* old = std::getenv("TZ");
+  hadOld_ = old != nullptr;
+  if (hadOld_) old_ = old;
+  setenv("TZ", tz, 1);
+  ornamail::platform::TimeZoneInit();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+  if (hadOld_) {
+    setenv("TZ", old_.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  ornamail::platform::TimeZoneInit();
 }
 
 std::string ReadFile(const std::string& path) {

@@ -42,6 +42,19 @@ class ScratchDir {
   std::string path_;
 };
 
+// Sets TZ and rereads the zone setting for its lifetime, then restores both.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* tz);
+  ~ScopedTimeZone();
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  bool hadOld_ = false;
+  std::string old_;
+};
+
 // Whole-file helpers; ReadFile gives "" for a missing file.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -1,0 +1,250 @@
+// Attaching files: a file becomes a new part holding its bytes in the
+// transfer encoding chosen by its content type and the caller's option.
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "attach/content_types.h"
+#include "attach/file_codecs.h"
+#include "attach/path_names.h"
+#include "attach/temp_file.h"
+#include "core/errors.h"
+#include "core/message_store.h"
+#include "core/wide.h"
+#include "headers/mime_tables.h"
+#include "ornamail.h"
+#include "platform/platform.h"
+#include "text/message_text.h"
+
+namespace ornamail {
+
+namespace {
+
+// Only the low 16 bits of an option count.
+constexpr unsigned kAttachOptionMask = 0xFFFF;
+
+constexpr char kPreambleLine[] = "This is a multi-part message in MIME format.\r\n";
+constexpr char kDispositionFormat[] = "attachment; filename=\"%s\"";
+
+// Bytes of one uuencoded data line (45 input bytes) and the input it holds.
+constexpr int64_t kUuencodeLineInput = 45;
+constexpr int64_t kUuencodeLineOutput = 1 + 60 + 2;
+
+bool FitsInInt(int64_t size) { return size <= static_cast<int64_t>(INT_MAX); }
+
+// The TransferEncodingId for a file of `contentType` under `option`, or 0
+// when files of that type are not attached.
+int32_t ChooseTransferEncoding(int32_t contentType, unsigned option) {
+  const unsigned choice = option & kAttachOptionMask;
+  switch (contentType) {
+    case kContentTypeApplication:
+    case kContentTypeAudio:
+    case kContentTypeImage:
+    case kContentTypeVideo:
+      return choice == MIME_ATTACH_UUENCODE ? kEncodingUuencode : kEncodingBase64;
+    case kContentTypeText:
+      if (choice == MIME_ATTACH_BASE64) return kEncodingBase64;
+      if (choice == MIME_ATTACH_UUENCODE) return kEncodingUuencode;
+      return kEncoding7bit;
+    default:
+      return kNoIdentifier;
+  }
+}
+
+// A size the encoded form of `fileSize` bytes never falls below: the
+// characters alone for base64, the full lines for uuencode. It lets a file
+// whose encoded form cannot fit an int be refused before it is encoded.
+int64_t MinimumEncodedSize(int32_t encoding, int64_t fileSize) {
+  switch (encoding) {
+    case kEncodingBase64:
+      return (fileSize + 2) / 3 * 4;
+    case kEncodingUuencode:
+      return fileSize / kUuencodeLineInput * kUuencodeLineOutput;
+    default:
+      return fileSize;
+  }
+}
+
+// Encodes `path` into the temporary file; false when that fails.
+bool EncodeIntoTemporaryFile(int32_t encoding, const char* path, TemporaryFile* temp) {
+  if (!temp->Make()) return false;
+  const int result = encoding == kEncodingBase64 ? Base64EncodeFile(path, temp->path())
+                                                 : UuencodeFile(path, temp->path());
+  return result == kDriverSucceeded;
+}
+
+// Reads exactly `size` bytes of `file` into `bytes`; false when the file
+// ends sooner or a read fails.
+bool ReadExactly(platform::File* file, unsigned char* bytes, size_t size) {
+  size_t filled = 0;
+  while (filled < size) {
+    const long count = platform::FileRead(file, bytes + filled, size - filled);
+    if (count <= 0) return false;
+    filled += static_cast<size_t>(count);
+  }
+  return true;
+}
+
+// The attachment's stored bytes: a block of exactly `size` bytes.
+struct AttachmentData {
+  platform::MemoryBlock* block = nullptr;
+  int32_t size = 0;
+};
+
+// Reads the data file into a new block. `knownSize` is the size to read, or
+// -1 to take the file's own size. Returns 0 with the data, or the error
+// code of the failure (nothing is left allocated then).
+uint32_t LoadDataFile(const char* path, int64_t knownSize, AttachmentData* data) {
+  platform::File* file = platform::FileOpenRead(path);
+  if (file == nullptr) return MIME_ERROR_ATTACH_FILE;
+  const int64_t size = knownSize >= 0 ? knownSize : platform::FileSize(file);
+  if (size < 1 || !FitsInInt(size)) {
+    platform::FileClose(file);
+    return MIME_ERROR_ATTACH_FILE;
+  }
+  platform::MemoryBlock* block = platform::BlockAllocate(static_cast<size_t>(size));
+  unsigned char* bytes = block != nullptr ? platform::BlockLock(block) : nullptr;
+  if (bytes == nullptr) {
+    platform::BlockFree(block);
+    platform::FileClose(file);
+    return MIME_ERROR_OUT_OF_MEMORY;
+  }
+  // A file that shrank since its size was taken would leave zero bytes in
+  // the attachment; that is refused rather than stored.
+  const bool read = ReadExactly(file, bytes, static_cast<size_t>(size));
+  platform::FileClose(file);
+  platform::BlockUnlock(block);
+  if (!read) {
+    platform::BlockFree(block);
+    return MIME_ERROR_ATTACH_FILE;
+  }
+  data->block = block;
+  data->size = static_cast<int32_t>(size);
+  return 0;
+}
+
+// Turns the single-part message into a multipart container: creating the
+// second part makes part 0 multipart/mixed with a new boundary unless it is
+// multipart already; the new part 1 takes part 0's text, and part 0 gets
+// the preamble line. False when the part cannot be created (its error set).
+bool MakeMultipartContainer(MessageHandle handle) {
+  const int bodyIndex = MimeCreateMessagePart(handle);
+  if (bodyIndex < 0) return false;
+  MessagePart* container = LookUpPart(handle, 0);
+  MessagePart* body = LookUpPart(handle, bodyIndex);
+  if (container == nullptr || body == nullptr) return false;
+  MovePartText(container, body);
+  MimeSetMessagePart(handle, 0);
+  MimeSetMessageTextA(handle, -1, kPreambleLine);
+  return true;
+}
+
+// Labels the current (attachment) part. The results are not examined: a
+// header that cannot be stored leaves the attachment in place.
+void LabelAttachmentPart(MessageHandle handle, const char* typeText, int32_t encoding,
+                         const char* fileName, int32_t dataSize) {
+  MimeSetMessageHeaderA(handle, "Content-Type", typeText);
+  MimeSetMessageHeaderA(handle, "Content-Transfer-Encoding", TransferEncodingNameForId(encoding));
+  const size_t dispositionSize = sizeof kDispositionFormat + std::strlen(fileName);
+  char* disposition = static_cast<char*>(platform::Allocate(dispositionSize));
+  if (disposition != nullptr) {
+    platform::FormatText(disposition, dispositionSize, kDispositionFormat, fileName);
+    MimeSetMessageHeaderA(handle, "Content-Disposition", disposition);
+    platform::Free(disposition);
+  }
+  char length[24];
+  platform::FormatText(length, sizeof length, "%ld", static_cast<long>(dataSize));
+  MimeSetMessageHeaderA(handle, "Content-Length", length);
+}
+
+// Adds the attachment part holding `data`, which it takes over in every
+// case. False when the part cannot be created (its error set).
+bool AddAttachmentPart(MessageHandle handle, MessageRecord* message, AttachmentData data) {
+  if (message->partCount == 1 && !MakeMultipartContainer(handle)) {
+    platform::BlockFree(data.block);
+    return false;
+  }
+  const int index = MimeCreateMessagePart(handle);
+  MessagePart* part = index >= 0 ? LookUpPart(handle, index) : nullptr;
+  if (part == nullptr) {
+    platform::BlockFree(data.block);
+    return false;
+  }
+  if (!GivePartTextBlock(part, data.block, data.size)) {
+    SetLastErrorCode(MIME_ERROR_ATTACH_FILE);
+    return false;
+  }
+  return true;
+}
+
+// Sets `code` as the last error and gives the failure result.
+int Fail(uint32_t code) {
+  SetLastErrorCode(code);
+  return 0;
+}
+
+int AttachFile(MessageHandle handle, MessageRecord* message, const char* path, unsigned option) {
+  const MessagePart* container = LookUpPart(handle, 0);
+  if (container == nullptr) return 0;
+  if (container->contentType == kContentTypeMultipart && message->boundaries[message->boundaryDepth] == nullptr) {
+    return Fail(MIME_ERROR_INVALID_BOUNDARY);
+  }
+  // Only a regular file can be attached: a directory would read as nothing.
+  const int64_t fileSize = platform::FileIsRegular(path) ? platform::FileSizeByPath(path) : -1;
+  if (fileSize < 1) return Fail(MIME_ERROR_INVALID_FILE_NAME);
+  if (!FitsInInt(fileSize)) return Fail(MIME_ERROR_ATTACH_FILE);
+
+  char typeText[kContentTypeTextSize] = {};
+  const int32_t contentType = LookUpFileContentType(message, path, typeText, sizeof typeText);
+  const int32_t encoding = ChooseTransferEncoding(contentType, option);
+  if (encoding == kNoIdentifier) return Fail(MIME_ERROR_UNKNOWN_FILE_TYPE);
+  if (!FitsInInt(MinimumEncodedSize(encoding, fileSize))) return Fail(MIME_ERROR_ATTACH_FILE);
+  const char* fileName = AttachmentNameOfPath(path);
+
+  TemporaryFile temp;
+  const char* dataPath = path;
+  int64_t dataSize = fileSize;
+  if (encoding != kEncoding7bit) {
+    if (!EncodeIntoTemporaryFile(encoding, path, &temp)) return Fail(MIME_ERROR_ENCODE_ATTACHMENT);
+    dataPath = temp.path();
+    dataSize = -1;
+  }
+  AttachmentData data;
+  const uint32_t loadError = LoadDataFile(dataPath, dataSize, &data);
+  temp.Remove();
+  if (loadError != 0) return Fail(loadError);
+
+  if (!AddAttachmentPart(handle, message, data)) return 0;
+  LabelAttachmentPart(handle, typeText, encoding, fileName, data.size);
+  return 1;
+}
+
+}  // namespace
+
+}  // namespace ornamail
+
+using namespace ornamail;
+
+extern "C" {
+
+MIME_EXTERN int MIMEAPI MimeAttachFileExA(MessageHandle handle, const char* path, unsigned option) {
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr || path == nullptr) return 0;
+  return AttachFile(handle, message, path, option);
+}
+
+MIME_EXTERN int MIMEAPI MimeAttachFileA(MessageHandle handle, const char* path) {
+  return MimeAttachFileExA(handle, path, MIME_ATTACH_DEFAULT);
+}
+
+MIME_EXTERN int MIMEAPI MimeAttachFileExW(MessageHandle handle, const MIMEWCHAR* path, unsigned option) {
+  AnsiArgument ansiPath(path);
+  if (ansiPath.failed()) return 0;
+  return MimeAttachFileExA(handle, ansiPath.get(), option);
+}
+
+MIME_EXTERN int MIMEAPI MimeAttachFileW(MessageHandle handle, const MIMEWCHAR* path) {
+  return MimeAttachFileExW(handle, path, MIME_ATTACH_DEFAULT);
+}
+
+}  // extern "C"

@@ -1,0 +1,313 @@
+// Attachment names and extraction: the file name a part was attached
+// under, and the part's content decoded into a file.
+#include <cstdint>
+#include <cstring>
+
+#include "attach/file_codecs.h"
+#include "attach/path_names.h"
+#include "attach/temp_file.h"
+#include "core/errors.h"
+#include "core/message_store.h"
+#include "core/text_util.h"
+#include "core/wide.h"
+#include "headers/encoded_words.h"
+#include "headers/header_list.h"
+#include "headers/mime_tables.h"
+#include "ornamail.h"
+#include "platform/platform.h"
+
+namespace ornamail {
+
+namespace {
+
+// A name from any source has at most 255 characters.
+constexpr int kAttachedNameSize = 256;
+// Begin lines are looked for in this many lines at the start of a text.
+constexpr int kBeginLineSearchLines = 64;
+// "begin ", three digits and a white-space character.
+constexpr size_t kBeginPrefixLength = 10;
+// The characters of a line the encoding test looks at.
+constexpr int kEncodingTestLineSize = 128;
+constexpr size_t kFileCopyChunk = 64 * 1024;
+
+// ---------------------------------------------------------------------------
+// Reading a part's text
+
+// A part's text, locked (pinned) for the life of the object. bytes() is
+// null when the part has no text or its block cannot be locked.
+class LockedText {
+ public:
+  explicit LockedText(const MessagePart* part)
+      : block_(part->textBlock),
+        bytes_(block_ != nullptr ? platform::BlockLock(block_) : nullptr),
+        length_(bytes_ != nullptr ? static_cast<size_t>(part->textLength) : 0) {}
+  ~LockedText() {
+    if (bytes_ != nullptr) platform::BlockUnlock(block_);
+  }
+  LockedText(const LockedText&) = delete;
+  LockedText& operator=(const LockedText&) = delete;
+
+  const unsigned char* bytes() const { return bytes_; }
+  size_t length() const { return length_; }
+
+ private:
+  platform::MemoryBlock* block_;
+  unsigned char* bytes_;
+  size_t length_;
+};
+
+// "begin ", three decimal digits, one white-space character.
+bool IsBeginLine(const char* line, size_t length) {
+  if (length < kBeginPrefixLength || std::strncmp(line, "begin ", 6) != 0) return false;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(line);
+  return IsAsciiDigit(p[6]) && IsAsciiDigit(p[7]) && IsAsciiDigit(p[8]) && IsWhiteSpace(p[9]);
+}
+
+// Looks for a begin line among the first 64 lines of the part's text
+// (lines end at LF; CR bytes are left out). On a find, `line` holds the
+// line's first lineSize - 1 characters, terminated.
+bool FindBeginLine(const MessagePart* part, char* line, size_t lineSize) {
+  LockedText text(part);
+  if (text.bytes() == nullptr) return false;
+  const unsigned char* p = text.bytes();
+  const unsigned char* end = p + text.length();
+  for (int lineNumber = 0; p < end && lineNumber < kBeginLineSearchLines; ++lineNumber) {
+    size_t length = 0;
+    for (; p < end && *p != '\n'; ++p) {
+      if (*p != '\r' && length + 1 < lineSize) line[length++] = static_cast<char>(*p);
+    }
+    if (p < end) ++p;  // past the LF
+    line[length] = 0;
+    if (IsBeginLine(line, length)) return true;
+  }
+  return false;
+}
+
+// The encoding the part's content is decoded by: its transfer encoding,
+// except that a 7bit attachment with a begin line is uuencoded text.
+int32_t EffectiveEncoding(const MessagePart* part) {
+  if (part->transferEncoding == kEncoding7bit && part->isAttachment != 0) {
+    char line[kEncodingTestLineSize];
+    if (FindBeginLine(part, line, sizeof line)) return kEncodingUuencode;
+  }
+  return part->transferEncoding;
+}
+
+// ---------------------------------------------------------------------------
+// Attached file names
+
+// Decodes a raw name of at most 255 characters and copies it into the
+// caller's buffer, cut to size - 1 characters and terminated.
+void DecodeNameInto(const char* raw, char* buffer, int size) {
+  char decoded[kAttachedNameSize];
+  if (!DecodeHeaderValue(raw, decoded, kAttachedNameSize - 1, HeaderDecodeMode::kPlain)) decoded[0] = 0;
+  CopyBounded(buffer, size, decoded);
+}
+
+// The filename parameter of a Content-Disposition of type attachment.
+bool NameFromDisposition(MessageHandle handle, char* raw) {
+  const char* value = MimeGetMessageHeaderA(handle, "Content-Disposition");
+  return value != nullptr && EqualsIgnoreCaseN(value, "attachment", 10) &&
+         GetHeaderParameter(value, "filename", raw, kAttachedNameSize);
+}
+
+// The name parameter of the Content-Type.
+bool NameFromContentType(MessageHandle handle, char* raw) {
+  const char* value = MimeGetMessageHeaderA(handle, "Content-Type");
+  return value != nullptr && GetHeaderParameter(value, "name", raw, kAttachedNameSize);
+}
+
+// The name on a begin line of a part announced by X-Attachments or
+// X-MS-Attachment, cut to size - 1 and to 255 characters.
+bool NameFromBeginLine(MessageRecord* message, char* raw, int size) {
+  const MessagePart* part = LookUpCurrentPart(message);
+  if (part == nullptr) return false;
+  if (FindHeader(part, "X-Attachments") == nullptr && FindHeader(part, "X-MS-Attachment") == nullptr) return false;
+  char line[kBeginPrefixLength + kAttachedNameSize];
+  if (!FindBeginLine(part, line, sizeof line)) return false;
+  CopyBounded(raw, size < kAttachedNameSize ? size : kAttachedNameSize, line + kBeginPrefixLength);
+  return true;
+}
+
+int GetAttachedFileName(MessageHandle handle, MessageRecord* message, char* buffer, int size) {
+  char raw[kAttachedNameSize];
+  if (NameFromDisposition(handle, raw)) {
+    DecodeNameInto(raw, buffer, size);
+    return 1;
+  }
+  SetLastErrorCode(0);
+  if (NameFromContentType(handle, raw)) {
+    DecodeNameInto(raw, buffer, size);
+    return 1;
+  }
+  SetLastErrorCode(0);
+  if (NameFromBeginLine(message, raw, size)) {
+    DecodeNameInto(raw, buffer, size);
+    return 1;
+  }
+  SetLastErrorCode(MIME_ERROR_INVALID_FILE_NAME);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Extraction
+
+// The file to extract into: `target` when one is given, else the part's
+// attached name reduced to its final component, so that a name from the
+// message lands in the current directory. Null with
+// MIME_ERROR_INVALID_FILE_NAME when there is no name, or when it reduces to
+// a name that is no file of its own ("", ".", "..").
+const char* ChooseTarget(MessageHandle handle, MessageRecord* message, const char* target,
+                         char* nameBuffer) {
+  if (target != nullptr && target[0] != 0) return target;
+  if (GetAttachedFileName(handle, message, nameBuffer, kAttachedNameSize) == 0) return nullptr;
+  const char* name = FinalPathComponent(nameBuffer);
+  if (IsRefusedFileName(name)) {
+    SetLastErrorCode(MIME_ERROR_INVALID_FILE_NAME);
+    return nullptr;
+  }
+  return name;
+}
+
+// Writes the part's whole text into the open file; false when a write
+// fails.
+bool WritePartText(const MessagePart* part, platform::File* file) {
+  LockedText text(part);
+  if (text.bytes() == nullptr) return false;
+  return platform::FileWrite(file, text.bytes(), text.length());
+}
+
+// Writes the part's text into a new file at `path`, closing it; false when
+// the file cannot be created or written.
+bool WritePartTextToFile(const MessagePart* part, const char* path) {
+  platform::File* file = platform::FileCreate(path);
+  if (file == nullptr) return false;
+  const bool written = WritePartText(part, file);
+  const bool closed = platform::FileClose(file);
+  return written && closed;
+}
+
+// Copies the file at `source` into a new file at `target` unchanged.
+int CopyFileUnchanged(const char* source, const char* target) {
+  platform::File* in = platform::FileOpenRead(source);
+  if (in == nullptr) return kDriverFailed;
+  platform::File* out = platform::FileCreate(target);
+  if (out == nullptr) {
+    platform::FileClose(in);
+    return kDriverFailed;
+  }
+  unsigned char* chunk = static_cast<unsigned char*>(platform::Allocate(kFileCopyChunk));
+  bool copied = chunk != nullptr;
+  while (copied) {
+    const long count = platform::FileRead(in, chunk, kFileCopyChunk);
+    if (count == 0) break;
+    copied = count > 0 && platform::FileWrite(out, chunk, static_cast<size_t>(count));
+  }
+  platform::Free(chunk);
+  platform::FileClose(in);
+  const bool closed = platform::FileClose(out);
+  return copied && closed ? kDriverSucceeded : kDriverFailed;
+}
+
+// Decodes the temporary copy of an encoded part into the target. A text
+// part's quoted-printable text was decoded when it was stored, so it is
+// copied as it stands.
+int DecodeIntoTarget(const MessagePart* part, int32_t encoding, const char* source, const char* target) {
+  switch (encoding) {
+    case kEncodingQuotedPrintable:
+      if (part->contentType == kContentTypeText) return CopyFileUnchanged(source, target);
+      return QuotedPrintableDecodeFile(source, target);
+    case kEncodingBase64:
+      return Base64DecodeFile(source, target);
+    default:
+      return UudecodeFile(source, target);
+  }
+}
+
+int Fail(uint32_t code) {
+  SetLastErrorCode(code);
+  return 0;
+}
+
+int ExtractEncoded(MessageHandle handle, MessageRecord* message, const MessagePart* part, int32_t encoding,
+                   const char* target) {
+  char name[kAttachedNameSize];
+  target = ChooseTarget(handle, message, target, name);
+  if (target == nullptr) return 0;
+  TemporaryFile temp;
+  if (!temp.Make() || !WritePartTextToFile(part, temp.path())) return Fail(MIME_ERROR_DECODE_ATTACHMENT);
+  const int result = DecodeIntoTarget(part, encoding, temp.path(), target);
+  if (result == kUudecodeNameRefused) return Fail(MIME_ERROR_INVALID_FILE_NAME);
+  if (result != kDriverSucceeded) return Fail(MIME_ERROR_DECODE_ATTACHMENT);
+  return 1;
+}
+
+int ExtractUnencoded(MessageHandle handle, MessageRecord* message, const MessagePart* part,
+                     const char* target) {
+  char name[kAttachedNameSize];
+  const bool targetGiven = target != nullptr && target[0] != 0;
+  if (!targetGiven && part->isAttachment == 0) return Fail(MIME_ERROR_INVALID_FILE_NAME);
+  target = ChooseTarget(handle, message, target, name);
+  if (target == nullptr) return 0;
+  platform::File* file = platform::FileCreate(target);
+  if (file == nullptr) return Fail(MIME_ERROR_INVALID_FILE_NAME);
+  const bool written = WritePartText(part, file);
+  const bool closed = platform::FileClose(file);
+  // A short write would leave a truncated file behind a success.
+  if (!written || !closed) return Fail(MIME_ERROR_DECODE_ATTACHMENT);
+  return 1;
+}
+
+bool IsEncodedForExtraction(int32_t encoding) {
+  return encoding == kEncodingQuotedPrintable || encoding == kEncodingBase64 || encoding == kEncodingUuencode;
+}
+
+int ExtractFile(MessageHandle handle, MessageRecord* message, const char* target) {
+  const MessagePart* part = LookUpCurrentPart(message);
+  if (part == nullptr) return 0;
+  if (part->textBlock == nullptr) return Fail(MIME_ERROR_DECODE_ATTACHMENT);
+  const int32_t encoding = EffectiveEncoding(part);
+  if (IsEncodedForExtraction(encoding)) return ExtractEncoded(handle, message, part, encoding, target);
+  return ExtractUnencoded(handle, message, part, target);
+}
+
+}  // namespace
+
+}  // namespace ornamail
+
+using namespace ornamail;
+
+extern "C" {
+
+MIME_EXTERN int MIMEAPI MimeGetAttachedFileNameA(MessageHandle handle, char* buffer, int size) {
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  if (buffer == nullptr || size < 1) return Fail(MIME_ERROR_INVALID_PARAMETER);
+  return GetAttachedFileName(handle, message, buffer, size);
+}
+
+MIME_EXTERN int MIMEAPI MimeGetAttachedFileNameW(MessageHandle handle, MIMEWCHAR* buffer, int size) {
+  if (buffer == nullptr || size < 1) return Fail(MIME_ERROR_INVALID_PARAMETER);
+  // No name is longer than 255 characters, so a larger buffer needs no
+  // larger narrow copy.
+  const int narrowSize = size < kAttachedNameSize ? size : kAttachedNameSize;
+  AnsiBuffer name(static_cast<size_t>(narrowSize) + 1);
+  if (name.failed()) return 0;
+  const int result = MimeGetAttachedFileNameA(handle, name.data(), narrowSize);
+  if (result == 1) AnsiToWideTerminated(name.data(), buffer, size);
+  return result;
+}
+
+MIME_EXTERN int MIMEAPI MimeExtractFileA(MessageHandle handle, const char* target) {
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  return ExtractFile(handle, message, target);
+}
+
+MIME_EXTERN int MIMEAPI MimeExtractFileW(MessageHandle handle, const MIMEWCHAR* target) {
+  AnsiArgument ansiTarget(target);
+  if (ansiTarget.failed()) return 0;
+  return MimeExtractFileA(handle, ansiTarget.get());
+}
+
+}  // extern "C"

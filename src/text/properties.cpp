@@ -1,0 +1,199 @@
+// Message properties kept in header fields and in the boundary stack: the
+// message date (part 0's Date field, read and written in normalised form),
+// the Content-MD5 text of the current part, and the multipart boundary that
+// encloses the current part.
+#include <cstdint>
+
+#include "core/errors.h"
+#include "core/limits.h"
+#include "core/message_store.h"
+#include "core/records.h"
+#include "core/text_util.h"
+#include "core/upcalls.h"
+#include "core/wide.h"
+#include "headers/header_list.h"
+#include "io/dates.h"
+#include "ornamail.h"
+
+namespace ornamail {
+
+namespace {
+
+// The wide digest reads through an ANSI buffer of this size, so at most 255
+// characters of a digest come through it.
+constexpr int kWideDigestTransferSize = 256;
+
+static_assert(sizeof(MessageRecord::dateText) == kDateTextSize, "dateText holds kDateTextSize bytes");
+static_assert(kFormattedDateSize <= kDateTextSize, "every formatted date fits dateText uncut");
+
+const char* DateFieldName() { return HeaderNameForId(kHeaderIdDate); }
+const char* DigestFieldName() { return HeaderNameForId(kHeaderIdContentMd5); }
+
+// Makes part 0 current for the length of one date call and makes the part
+// that was current before current again when it ends.
+// Invariant: previous_ is -1 exactly when part 0 could not be made current
+// (the codes of MimeSetMessagePart are set then), and nothing is restored.
+class PartZeroScope {
+ public:
+  explicit PartZeroScope(MessageHandle handle)
+      : handle_(handle), previous_(MimeSetMessagePart(handle, 0)) {}
+  ~PartZeroScope() {
+    if (previous_ != -1) MimeSetMessagePart(handle_, previous_);
+  }
+  PartZeroScope(const PartZeroScope&) = delete;
+  PartZeroScope& operator=(const PartZeroScope&) = delete;
+
+  bool entered() const { return previous_ != -1; }
+
+ private:
+  MessageHandle handle_;
+  int previous_;
+};
+
+// The current local time with the local zone in force, formatted into the
+// message's dateText; null when the clock is outside the range of time
+// values.
+const char* FormatCurrentDate(MessageRecord* message) {
+  return FormatDate(0, LocalStandardOffset(), message->dateText, kDateTextSize);
+}
+
+// The normalised form of a date text, formatted into the message's dateText
+// (the text may be dateText itself: it is copied before dateText is
+// written). Null, with dateText untouched, when the text does not parse,
+// and also when it denotes time value 0 (1970-01-01 00:00:00 UTC), which
+// the formatter would read as "now": such a text is then kept as it stands
+// rather than replaced by the current time.
+const char* NormaliseDate(MessageRecord* message, const char* text, int localTime) {
+  int32_t time = 0;
+  int32_t zone = 0;
+  if (!ParseDate(text, localTime != 0, &time, &zone) || time == 0) return nullptr;
+  return FormatDate(time, zone, message->dateText, kDateTextSize);
+}
+
+// True when part 0 has a Date field although reading it gave nothing, that
+// is when its readable form could not be made for want of memory.
+bool DateFieldUnreadable(const MessageRecord* message) {
+  const MessagePart* partZero = message->parts[0];
+  return partZero != nullptr && FindHeader(partZero, DateFieldName()) != nullptr;
+}
+
+const char* GetMessageDate(MessageHandle handle, int localTime) {
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return nullptr;
+  PartZeroScope partZero(handle);
+  if (!partZero.entered()) return nullptr;
+
+  const char* text = MimeGetMessageHeaderA(handle, DateFieldName());
+  // A field that exists but could not be read must not be replaced by the
+  // current time; the lookup has set MIME_ERROR_OUT_OF_MEMORY.
+  if (text == nullptr && DateFieldUnreadable(message)) return nullptr;
+  if (text == nullptr || *text == 0) {
+    text = FormatCurrentDate(message);
+    if (text == nullptr) return nullptr;
+    MimeSetMessageHeaderA(handle, DateFieldName(), text);
+  }
+  const char* normalised = NormaliseDate(message, text, localTime);
+  return normalised != nullptr ? normalised : text;
+}
+
+int SetMessageDate(MessageHandle handle, const char* date, int localTime) {
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  PartZeroScope partZero(handle);
+  if (!partZero.entered()) return 0;
+
+  const char* text = nullptr;
+  if (date == nullptr || *date == 0) {
+    // Storing a null text would delete the field, so a clock that cannot
+    // be formatted fails the call instead.
+    text = FormatCurrentDate(message);
+    if (text == nullptr) return 0;
+  } else {
+    text = NormaliseDate(message, date, localTime);
+    if (text == nullptr) text = date;
+  }
+  return MimeSetMessageHeaderA(handle, DateFieldName(), text);
+}
+
+int GetContentDigest(MessageHandle handle, char* buffer, int size) {
+  if (buffer == nullptr || size < 1) {
+    SetLastErrorCode(MIME_ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return -1;
+  if (LookUpCurrentPart(message) == nullptr) return -1;
+  const char* digest = MimeGetMessageHeaderA(handle, DigestFieldName());
+  if (digest == nullptr) return 0;
+  return CopyBounded(buffer, size, digest);
+}
+
+// The caller's buffer is not handed to the A form: it reads into a
+// temporary of its own, and the caller's buffer and size only bound the
+// conversion, which writes nothing into a null buffer or one below 1.
+int GetContentDigestWide(MessageHandle handle, MIMEWCHAR* buffer, int size) {
+  AnsiBuffer ansi(kWideDigestTransferSize);
+  if (ansi.failed()) return -1;
+  int copied = GetContentDigest(handle, ansi.data(), kWideDigestTransferSize);
+  if (copied <= 0) return copied;
+  return AnsiToWideTerminated(ansi.data(), buffer, size);
+}
+
+bool IsBoundaryLevel(int32_t level) { return level >= 0 && level < kMaxBoundaries; }
+
+const char* GetMessageBoundary(MessageHandle handle) {
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return nullptr;
+  const MessagePart* part = LookUpCurrentPart(message);
+  if (part == nullptr) return nullptr;
+  if (!IsBoundaryLevel(part->boundaryLevel)) {
+    SetLastErrorCode(MIME_ERROR_INVALID_BOUNDARY);
+    return nullptr;
+  }
+  return message->boundaries[part->boundaryLevel];
+}
+
+}  // namespace
+
+}  // namespace ornamail
+
+using namespace ornamail;
+
+extern "C" {
+
+MIME_EXTERN const char* MIMEAPI MimeGetMessageDateA(MessageHandle handle, int localTime) {
+  return GetMessageDate(handle, localTime);
+}
+
+MIME_EXTERN const MIMEWCHAR* MIMEAPI MimeGetMessageDateW(MessageHandle handle, int localTime) {
+  return WideResult(handle, GetMessageDate(handle, localTime));
+}
+
+MIME_EXTERN int MIMEAPI MimeSetMessageDateA(MessageHandle handle, const char* date, int localTime) {
+  return SetMessageDate(handle, date, localTime);
+}
+
+MIME_EXTERN int MIMEAPI MimeSetMessageDateW(MessageHandle handle, const MIMEWCHAR* date,
+                                            int localTime) {
+  AnsiArgument ansiDate(date);
+  if (ansiDate.failed()) return 0;
+  return SetMessageDate(handle, ansiDate.get(), localTime);
+}
+
+MIME_EXTERN int MIMEAPI MimeGetContentDigestA(MessageHandle handle, char* buffer, int size) {
+  return GetContentDigest(handle, buffer, size);
+}
+
+MIME_EXTERN int MIMEAPI MimeGetContentDigestW(MessageHandle handle, MIMEWCHAR* buffer, int size) {
+  return GetContentDigestWide(handle, buffer, size);
+}
+
+MIME_EXTERN const char* MIMEAPI MimeGetMessageBoundaryA(MessageHandle handle) {
+  return GetMessageBoundary(handle);
+}
+
+MIME_EXTERN const MIMEWCHAR* MIMEAPI MimeGetMessageBoundaryW(MessageHandle handle) {
+  return WideResult(handle, GetMessageBoundary(handle));
+}
+
+}  // extern "C"

@@ -1,0 +1,102 @@
+// The fixture of the attaching, extraction and content-type tests: a fresh
+// message, a directory for the test's files, an empty temporary directory
+// (TMPDIR) that must be empty again after each test, and a registry of the
+// test's own (ORNAMAIL_MIME_TYPES), empty unless the test writes one.
+#ifndef ORNAMAIL_TESTS_ATTACH_ATTACH_FIXTURE_H
+#define ORNAMAIL_TESTS_ATTACH_ATTACH_FIXTURE_H
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace ornamail_test {
+
+// Sets an environment variable for its lifetime and restores the old state.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = std::string(old);
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Makes `path` the current directory for its lifetime.
+class ScopedCurrentDirectory {
+ public:
+  explicit ScopedCurrentDirectory(const std::string& path) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(path);
+  }
+  ~ScopedCurrentDirectory() { std::filesystem::current_path(old_); }
+  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
+class AttachTest : public MessageTest {
+ protected:
+  void SetUp() override { MessageTest::SetUp(); }
+  void TearDown() override {
+    EXPECT_TRUE(temp.Entries().empty()) << "a temporary file was left behind";
+    MessageTest::TearDown();
+  }
+
+  // Writes `bytes` to a file of the test's directory; returns its path.
+  std::string MakeFile(const std::string& name, const std::string& bytes) {
+    const std::string path = files.File(name);
+    WriteFile(path, bytes);
+    return path;
+  }
+
+  // Makes `contents` the registry of the following lookups.
+  void UseMimeTypes(const std::string& contents) {
+    const std::string path = files.File("mime.types");
+    WriteFile(path, contents);
+    registry_.emplace("ORNAMAIL_MIME_TYPES", path);
+  }
+
+  ScratchDir files;
+  ScratchDir temp;
+
+ private:
+  ScopedEnvironment tmpdir_{"TMPDIR", temp.path()};
+  ScopedEnvironment noRegistry_{"ORNAMAIL_MIME_TYPES", ""};
+  std::optional<ScopedEnvironment> registry_;
+};
+
+// Every byte value once, in order.
+inline std::string AllByteValues() {
+  std::string bytes;
+  for (int value = 0; value < 256; ++value) bytes.push_back(static_cast<char>(value));
+  return bytes;
+}
+
+inline std::string RandomBytes(size_t length, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(length, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+}  // namespace ornamail_test
+
+#endif  // ORNAMAIL_TESTS_ATTACH_ATTACH_FIXTURE_H

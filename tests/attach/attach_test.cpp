@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+
+#include "attach/attach_fixture.h"
+#include "ornamail.h"
+#include "platform/platform.h"
+
+namespace ornamail_test {
+namespace {
+
+constexpr char kPreamble[] = "This is a multi-part message in MIME format.\r\n";
+
+class AttachFileTest : public AttachTest {
+ protected:
+  unsigned LastError() { return MimeGetLastError(); }
+
+  // Attaches, then extracts the new part into a file and returns its bytes.
+  std::string AttachAndExtract(const std::string& path, unsigned option) {
+    EXPECT_EQ(1, MimeAttachFileExA(h, path.c_str(), option)) << path << " option " << option;
+    const std::string target = files.File("extracted");
+    EXPECT_EQ(1, MimeExtractFileA(h, target.c_str())) << path << " option " << option;
+    return ReadFile(target);
+  }
+};
+
+struct RoundTripFile {
+  const char* name;
+  std::string bytes;
+};
+
+TEST_F(AttachFileTest, EveryOptionRoundTripsTextBinaryAndLargeFilesExactly) {
+  const RoundTripFile inputs[] = {
+      {"notes.txt", "line one\r\nline two\r\n"},
+      {"bare.txt", "no line end at all"},
+      {"all.bin", AllByteValues()},
+      {"one.bin", "\xff"},
+      {"large.bin", RandomBytes(5 * 1024 * 1024 + 7, 1)},
+      {"large.txt", std::string(3 * 1024 * 1024, 'x') + "\r\n"},
+  };
+  for (const RoundTripFile& input : inputs) {
+    const std::string path = MakeFile(input.name, input.bytes);
+    for (unsigned option : {0u, 1u, 2u}) {
+      EXPECT_TRUE(AttachAndExtract(path, option) == input.bytes) << input.name << " option " << option;
+    }
+  }
+}
+
+TEST_F(AttachFileTest, FirstAttachmentTurnsTheMessageIntoMultipartMixed) {
+  MimeSetMessageTextA(h, -1, "Hello\r\n");
+  const std::string path = MakeFile("ten.txt", "0123456789");
+  ASSERT_EQ(1, MimeAttachFileA(h, path.c_str()));
+  EXPECT_EQ(3, MimeGetMessagePartCount(h));
+  EXPECT_EQ(2, MimeGetMessagePart(h));
+
+  MimeSetMessagePart(h, 0);
+  const std::string type = Header(h, "Content-Type");
+  EXPECT_EQ(0u, type.find("multipart/mixed; boundary=\"")) << type;
+  EXPECT_EQ(kPreamble, Text(h));
+
+  MimeSetMessagePart(h, 1);
+  EXPECT_EQ("Hello\r\n", Text(h));
+  EXPECT_EQ("text/plain; charset=us-ascii", Header(h, "Content-Type"));
+  EXPECT_EQ("7bit", Header(h, "Content-Transfer-Encoding"));
+
+  MimeSetMessagePart(h, 2);
+  const char* boundary = MimeGetMessageBoundaryA(h);
+  ASSERT_NE(nullptr, boundary);
+  EXPECT_EQ("multipart/mixed; boundary=\"" + std::string(boundary) + "\"", type);
+  EXPECT_EQ("0123456789", Text(h));
+  EXPECT_EQ("text/plain", Header(h, "Content-Type"));
+  EXPECT_EQ("7bit", Header(h, "Content-Transfer-Encoding"));
+  EXPECT_EQ("attachment; filename=\"ten.txt\"", Header(h, "Content-Disposition"));
+  EXPECT_EQ("10", Header(h, "Content-Length"));
+}
+
+TEST_F(AttachFileTest, FreshMessageGivesAnEmptyFirstBodyPart) {
+  ASSERT_EQ(1, MimeAttachFileA(h, MakeFile("ten.txt", "0123456789").c_str()));
+  MimeSetMessagePart(h, 1);
+  EXPECT_EQ(0, MimeGetContentLength(h));
+  MimeSetMessagePart(h, 0);
+  EXPECT_EQ(kPreamble, Text(h));
+}
+
+TEST_F(AttachFileTest, Base64PartHoldsTheEncodedBytesAndTheirLength) {
+  ASSERT_EQ(1, MimeAttachFileExA(h, MakeFile("ten.txt", "0123456789").c_str(), MIME_ATTACH_BASE64));
+  EXPECT_EQ("base64", Header(h, "Content-Transfer-Encoding"));
+  EXPECT_EQ("text/plain", Header(h, "Content-Type"));
+  EXPECT_EQ("MDEyMzQ1Njc4OQ==\r\n", Text(h));
+  EXPECT_EQ("18", Header(h, "Content-Length"));
+  EXPECT_EQ(18, MimeGetContentLength(h));
+}
+
+TEST_F(AttachFileTest, UuencodedPartLayout) {
+  const std::string path = MakeFile("d.gif", std::string(46, 'A'));
+  ASSERT_EQ(1, MimeAttachFileExA(h, path.c_str(), MIME_ATTACH_UUENCODE));
+  EXPECT_EQ("image/gif", Header(h, "Content-Type"));
+  EXPECT_EQ("x-uuencode", Header(h, "Content-Transfer-Encoding"));
+  EXPECT_EQ("attachment; filename=\"d.gif\"", Header(h, "Content-Disposition"));
+  // "AAA" is 0x41 0x41 0x41: the sextets 16, 20, 5, 1, written as 0, 4, %, !.
+  std::string groups;
+  for (int i = 0; i < 15; ++i) groups += "04%!";
+  const std::string expected = "begin 644 " + path + "\r\n" + "M" + groups + "\r\n" + "!00  \r\n" + " \r\nend\r\n";
+  EXPECT_EQ(expected, Text(h));
+  EXPECT_EQ(std::to_string(expected.size()), Header(h, "Content-Length"));
+}
+
+TEST_F(AttachFileTest, FurtherAttachmentsAddOnePartEach) {
+  const std::string path = MakeFile("a.gif", "GIF89a");
+  ASSERT_EQ(1, MimeAttachFileA(h, path.c_str()));
+  ASSERT_EQ(1, MimeAttachFileA(h, path.c_str()));
+  EXPECT_EQ(4, MimeGetMessagePartCount(h));
+  EXPECT_EQ(3, MimeGetMessagePart(h));
+  EXPECT_EQ("image/gif", Header(h, "Content-Type"));
+  MimeSetMessagePart(h, 0);
+  EXPECT_EQ(kPreamble, Text(h));
+}
+
+TEST_F(AttachFileTest, OptionsUseOnlyTheirLow16Bits) {
+  struct OptionCase {
+    const char* name;
+    unsigned option;
+    const char* encoding;
+  };
+  const OptionCase cases[] = {
+      {"a.txt", 0, "7bit"},          {"a.txt", 1, "base64"},         {"a.txt", 2, "x-uuencode"},
+      {"a.txt", 3, "7bit"},          {"a.txt", 65537, "base64"},     {"a.txt", 0x10000, "7bit"},
+      {"a.txt", 0xFFFF0002u, "x-uuencode"}, {"a.gif", 0, "base64"}, {"a.gif", 1, "base64"},
+      {"a.gif", 2, "x-uuencode"},    {"a.gif", 7, "base64"},         {"a.wav", 0, "base64"},
+      {"a.avi", 2, "x-uuencode"},    {"a.pdf", 0, "base64"},
+  };
+  for (const OptionCase& c : cases) {
+    ASSERT_EQ(1, MimeAttachFileExA(h, MakeFile(c.name, "data").c_str(), c.option)) << c.name << " " << c.option;
+    EXPECT_EQ(c.encoding, Header(h, "Content-Transfer-Encoding")) << c.name << " " << c.option;
+  }
+}
+
+TEST_F(AttachFileTest, DispositionNameIsThePathAfterItsLastBackslashElseSlash) {
+  std::filesystem::create_directory(files.File("docs"));
+  struct NameCase {
+    const char* relative;
+    const char* name;
+  };
+  const NameCase cases[] = {
+      {"docs/a.gif", "a.gif"},
+      {"C:a.gif", "C:a.gif"},            // the drive stays
+      {"docs/x\\y.gif", "y.gif"},       // a backslash wins over slashes
+      {"plain.gif", "plain.gif"},
+  };
+  ScopedCurrentDirectory here(files.path());
+  for (const NameCase& c : cases) {
+    WriteFile(c.relative, "GIF89a");
+    ASSERT_EQ(1, MimeAttachFileA(h, c.relative)) << c.relative;
+    EXPECT_EQ(std::string("attachment; filename=\"") + c.name + "\"", Header(h, "Content-Disposition"));
+    EXPECT_EQ("image/gif", Header(h, "Content-Type")) << c.relative;
+  }
+}
+
+TEST_F(AttachFileTest, ContentTypeComesFromRegistrationsRegistryTableAndContent) {
+  UseMimeTypes("image/x-registry reg gif\n");
+  ASSERT_EQ(1, MimeSetFileContentTypeA(h, 1, "x-mine", "mine"));
+  struct TypeCase {
+    const char* name;
+    std::string bytes;
+    const char* type;
+    const char* encoding;
+  };
+  const TypeCase cases[] = {
+      {"a.mine", "text only", "application/x-mine", "base64"},
+      {"a.gif", "GIF89a", "image/x-registry", "base64"},
+      {"a.pdf", "%PDF", "application/pdf", "base64"},
+      {"README", "plain words\r\n", "text/plain", "7bit"},
+      {"blob", std::string("\0\1", 2), "application/octet-stream", "base64"},
+  };
+  for (const TypeCase& c : cases) {
+    ASSERT_EQ(1, MimeAttachFileA(h, MakeFile(c.name, c.bytes).c_str())) << c.name;
+    EXPECT_EQ(c.type, Header(h, "Content-Type")) << c.name;
+    EXPECT_EQ(c.encoding, Header(h, "Content-Transfer-Encoding")) << c.name;
+  }
+}
+
+TEST_F(AttachFileTest, WideFormsAttachTheSameWay) {
+  const std::string path = MakeFile("caf\xe9.txt", "0123456789");
+  ASSERT_EQ(1, MimeAttachFileW(h, Wide(path).c_str()));
+  EXPECT_EQ("attachment; filename=\"caf\xe9.txt\"", Header(h, "Content-Disposition"));
+  EXPECT_EQ("7bit", Header(h, "Content-Transfer-Encoding"));
+  ASSERT_EQ(1, MimeAttachFileExW(h, Wide(path).c_str(), 65537));
+  EXPECT_EQ("base64", Header(h, "Content-Transfer-Encoding"));
+  EXPECT_EQ(0, MimeAttachFileW(h, nullptr));
+}
+
+// ---------------------------------------------------------------------------
+// Failures
+
+TEST_F(AttachFileTest, RefusedFilesLeaveTheMessageAlone) {
+  UseMimeTypes("message/rfc822 eml\nmultipart/x-bundle bundle\nchemical/x-pdb pdb\n");
+  std::filesystem::create_directory(files.File("folder.txt"));
+  struct RefusalCase {
+    std::string path;
+    unsigned option;
+    int error;
+  };
+  const RefusalCase cases[] = {
+      {MakeFile("empty.txt", ""), 1, MIME_ERROR_INVALID_FILE_NAME},
+      {MakeFile("empty.gif", ""), 0, MIME_ERROR_INVALID_FILE_NAME},
+      {files.File("missing.txt"), 0, MIME_ERROR_INVALID_FILE_NAME},
+      {files.File("folder.txt"), 0, MIME_ERROR_INVALID_FILE_NAME},
+      {MakeFile("mail.eml", "From: a\r\n"), 1, MIME_ERROR_UNKNOWN_FILE_TYPE},
+      {MakeFile("parts.bundle", "--x\r\n"), 2, MIME_ERROR_UNKNOWN_FILE_TYPE},
+      {MakeFile("protein.pdb", "ATOM"), 0, MIME_ERROR_UNKNOWN_FILE_TYPE},
+      {MakeFile("scene.wrl", "#VRML"), 0, MIME_ERROR_UNKNOWN_FILE_TYPE},
+  };
+  for (const RefusalCase& c : cases) {
+    EXPECT_EQ(0, MimeAttachFileExA(h, c.path.c_str(), c.option)) << c.path;
+    EXPECT_EQ(static_cast<unsigned>(c.error), LastError()) << c.path;
+    EXPECT_EQ(1, MimeGetMessagePartCount(h)) << c.path;
+  }
+}
+
+TEST_F(AttachFileTest, HandlePathPartAndBoundaryFailures) {
+  const std::string path = MakeFile("a.txt", "text");
+  EXPECT_EQ(0, MimeAttachFileA(h + 1, path.c_str()));
+  EXPECT_EQ(static_cast<unsigned>(MIME_ERROR_INVALID_HANDLE), LastError());
+
+  MimeSetLastError(777);
+  EXPECT_EQ(0, MimeAttachFileA(h, nullptr));
+  EXPECT_EQ(777u, LastError());
+
+  MimeSetMessageHeaderA(h, "Content-Type", "multipart/mixed");  // no boundary
+  EXPECT_EQ(0, MimeAttachFileA(h, path.c_str()));
+  EXPECT_EQ(static_cast<unsigned>(MIME_ERROR_INVALID_BOUNDARY), LastError());
+
+  ASSERT_EQ(1, MimeDeleteMessagePart(h, 0));
+  EXPECT_EQ(0, MimeAttachFileA(h, path.c_str()));
+  EXPECT_EQ(static_cast<unsigned>(MIME_ERROR_INVALID_PART), LastError());
+}
+
+TEST_F(AttachFileTest, MultipartMessageWithBoundaryKeepsItsHeader) {
+  MimeSetMessageHeaderA(h, "Content-Type", "multipart/related; boundary=\"given\"");
+  MimeSetMessageTextA(h, -1, "old body\r\n");
+  ASSERT_EQ(1, MimeAttachFileA(h, MakeFile("a.txt", "text").c_str()));
+  EXPECT_EQ(3, MimeGetMessagePartCount(h));
+  MimeSetMessagePart(h, 0);
+  EXPECT_EQ("multipart/related; boundary=\"given\"", Header(h, "Content-Type"));
+  EXPECT_EQ(kPreamble, Text(h));
+  MimeSetMessagePart(h, 1);
+  EXPECT_EQ("old body\r\n", Text(h));
+}
+
+TEST_F(AttachFileTest, NoRoomForAPartFailsWithThePartError) {
+  while (MimeGetMessagePartCount(h) < 1024) ASSERT_NE(-1, MimeCreateMessagePart(h));
+  EXPECT_EQ(0, MimeAttachFileA(h, MakeFile("a.gif", "GIF89a").c_str()));
+  EXPECT_EQ(static_cast<unsigned>(MIME_ERROR_INVALID_PART), LastError());
+  EXPECT_EQ(1024, MimeGetMessagePartCount(h));
+}
+
+TEST_F(AttachFileTest, TemporaryFileThatCannotBeMadeFailsTheEncoding) {
+  const std::string path = MakeFile("a.gif", "GIF89a");
+  {
+    ScopedEnvironment nowhere("TMPDIR", files.File("no-such-directory"));
+    EXPECT_EQ(0, MimeAttachFileA(h, path.c_str()));
+    EXPECT_EQ(static_cast<unsigned>(MIME_ERROR_ENCODE_ATTACHMENT), LastError());
+    // 7bit needs no temporary file.
+    EXPECT_EQ(1, MimeAttachFileA(h, MakeFile("a.txt", "text").c_str()));
+  }
+  EXPECT_EQ(3, MimeGetMessagePartCount(h));
+}
+
+TEST_F(AttachFileTest, FailingEncoderRemovesItsTemporaryFile) {
+  const std::string path = MakeFile("a.gif", "GIF89a");
+  ornamail::platform::SetAllocationFailureCountdown(1);  // the encoder's buffers
+  EXPECT_EQ(0, MimeAttachFileA(h, path.c_str()));
+  ornamail::platform::SetAllocationFailureCountdown(0);
+  EXPECT_EQ(static_cast<unsigned>(MIME_ERROR_ENCODE_ATTACHMENT), LastError());
+  EXPECT_EQ(1, MimeGetMessagePartCount(h));
+}
+
+TEST_F(AttachFileTest, MissingMemoryBlockFailsWithOutOfMemory) {
+  ornamail::platform::SetAllocationFailureCountdown(1);  // the text file's block
+  EXPECT_EQ(0, MimeAttachFileA(h, MakeFile("a.txt", "text").c_str()));
+  ornamail::platform::SetAllocationFailureCountdown(0);
+  EXPECT_EQ(static_cast<unsigned>(MIME_ERROR_OUT_OF_MEMORY), LastError());
+  EXPECT_EQ(1, MimeGetMessagePartCount(h));
+}
+
+TEST_F(AttachFileTest, FilesWhoseSizeOrEncodedSizeExceedsAnIntAreRefused) {
+  // Sparse files: nothing of them is read or encoded before the refusal.
+  struct SizeCase {
+    const char* name;
+    uintmax_t size;
+    unsigned option;
+  };
+  const SizeCase cases[] = {
+      {"huge.bin", static_cast<uintmax_t>(INT_MAX) + 1, 0},
+      {"huge.txt", static_cast<uintmax_t>(INT_MAX) + 1, 0},
+      {"huge.gif", 4294967296u + 10, 2},  // would wrap to 10 in 32 bits
+      {"base64.bin", 1700000000u, 1},     // fits an int; its base64 form does not
+      {"uu.txt", 1700000000u, 2},
+      {"default.gif", 1700000000u, 0},
+  };
+  for (const SizeCase& c : cases) {
+    const std::string path = MakeFile(c.name, "");
+    std::filesystem::resize_file(path, c.size);
+    EXPECT_EQ(0, MimeAttachFileExA(h, path.c_str(), c.option)) << c.name;
+    EXPECT_EQ(static_cast<unsigned>(MIME_ERROR_ATTACH_FILE), LastError()) << c.name;
+    EXPECT_EQ(1, MimeGetMessagePartCount(h)) << c.name;
+    std::filesystem::remove(path);
+  }
+}
+
+}  // namespace
+}  // namespace ornamail_test
