@@ -32,7 +32,7 @@ AnsiArgument::AnsiArgument(const MIMEWCHAR* wide) {
     }
     buffer = heap_;
   }
-  platform::WideToAnsi(reinterpret_cast<const char16_t*>(wide), length, buffer, length);
+  WideToAnsiCounted(wide, length, buffer);
   buffer[length] = 0;
   text_ = buffer;
 }
@@ -63,6 +63,14 @@ int AnsiToWideTerminated(const char* ansi, MIMEWCHAR* wide, int capacity) {
   size_t written = platform::AnsiToWide(ansi, length, reinterpret_cast<char16_t*>(wide), length);
   wide[written] = 0;
   return static_cast<int>(written);
+}
+
+size_t AnsiToWideCounted(const char* ansi, size_t count, MIMEWCHAR* wide) {
+  return platform::AnsiToWide(ansi, count, reinterpret_cast<char16_t*>(wide), count);
+}
+
+size_t WideToAnsiCounted(const MIMEWCHAR* wide, size_t count, char* ansi) {
+  return platform::WideToAnsi(reinterpret_cast<const char16_t*>(wide), count, ansi, count);
 }
 
 const MIMEWCHAR* WideResult(MessageHandle handle, const char* ansi) {

@@ -63,6 +63,12 @@ size_t WideLength(const MIMEWCHAR* wide);
 // terminator. Nothing is written when capacity < 1.
 int AnsiToWideTerminated(const char* ansi, MIMEWCHAR* wide, int capacity);
 
+// Counted conversions of exactly `count` characters, for text that may
+// hold zero bytes or has no terminator; the target holds `count` units.
+// Return the number written.
+size_t AnsiToWideCounted(const char* ansi, size_t count, MIMEWCHAR* wide);
+size_t WideToAnsiCounted(const MIMEWCHAR* wide, size_t count, char* ansi);
+
 // Converts an A result string into a wide buffer taken from the message's
 // result ring (validating the handle again). NULL in gives NULL; a handle
 // that no longer validates gives NULL with MIME_ERROR_INVALID_HANDLE; no

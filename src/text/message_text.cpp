@@ -342,7 +342,7 @@ MIME_EXTERN int MIMEAPI MimeGetMessageTextW(MessageHandle handle, int offset, MI
   if (count > 0) {
     // Counted, not up to the first zero: the text may hold zero bytes.
     size_t units = static_cast<size_t>(count) + 1;
-    platform::AnsiToWide(ansi.data(), units, reinterpret_cast<char16_t*>(buffer), units);
+    AnsiToWideCounted(ansi.data(), units, buffer);
   }
   return count;
 }
