@@ -398,11 +398,81 @@ MIME_EXTERN const MIMEWCHAR* MIMEAPI MimeGetMessageBoundaryW(MessageHandle handl
 
 /* ------------------------------------------------------------------------
  * Parsing
+ *
+ * The parser reads message text into the open message, continuing from
+ * whatever state the message is in: header lines become fields of the
+ * current part (later lines of a name replace earlier ones, except that the
+ * first Received field stands), a line that begins with white space
+ * continues the field before it with one blank, an empty line ends the
+ * header block, and body lines are appended to the current part's text.
+ * A line "--boundary" of the innermost open multipart opens a new part,
+ * "--boundary--" makes part 0 current again (later lines go to its text).
+ * CR bytes are dropped everywhere; lines end at LF. No line is cut, however
+ * long. To parse a whole message, reset it, feed the text in pieces of any
+ * size, in order, and feed "\r\n" at the end when the text did not end with
+ * a line feed.
  */
+
+/* Parses `length` bytes of message text, or those before the first zero
+ * byte. Returns 1 when they were consumed; 0 on failure:
+ * MIME_ERROR_INVALID_HANDLE, MIME_ERROR_PARSE_MESSAGE for a NULL text or a
+ * negative length, or the error of the line that failed (a field with an
+ * empty name gives MIME_ERROR_INVALID_HEADER, a continuation line with no
+ * field to continue MIME_ERROR_PARSE_MESSAGE, a part beyond the 1024th
+ * MIME_ERROR_INVALID_PART, MIME_ERROR_OUT_OF_MEMORY). The lines before a
+ * failing one stay applied and the bytes after it are not looked at. The W
+ * form converts exactly `count` characters, needs no terminating zero, and
+ * fails with MIME_ERROR_PARSE_MESSAGE for a NULL text or a negative count
+ * before it looks at the handle. */
+MIME_EXTERN int MIMEAPI MimeParseBufferA(MessageHandle handle, const char* text, int length);
+MIME_EXTERN int MIMEAPI MimeParseBufferW(MessageHandle handle, const MIMEWCHAR* text, int count);
+
+/* Applies one header line to the current part: a field line "Name: value"
+ * (a field with an empty value is removed, and still the field that
+ * following continuation lines extend) or a continuation line. White space
+ * at the end of the line, such as CR LF, does not count; a mailbox
+ * envelope line ("From " in any case) is ignored. Returns 1 when the line
+ * was stored or ignored; 0 with MIME_ERROR_INVALID_HANDLE,
+ * MIME_ERROR_PARSE_MESSAGE for a NULL or empty line or a continuation line
+ * with no field to continue, MIME_ERROR_OUT_OF_MEMORY, or the error of
+ * MimeSetMessageHeaderA. */
+MIME_EXTERN int MIMEAPI MimeParseHeaderA(MessageHandle handle, const char* line);
+MIME_EXTERN int MIMEAPI MimeParseHeaderW(MessageHandle handle, const MIMEWCHAR* line);
 
 /* ------------------------------------------------------------------------
  * Import and export
  */
+
+/* Resets the message and loads it from the file `fileName` (which must be
+ * a regular file) or, for a NULL or empty name, from the clipboard's text.
+ * Zero bytes in a file are skipped. Returns 1; 0 with
+ * MIME_ERROR_INVALID_HANDLE, MIME_ERROR_IMPORT_MESSAGE (file missing, not a
+ * regular file, unreadable or failing part way; clipboard without text),
+ * MIME_ERROR_CLIPBOARD (clipboard busy), or the parser's error. After a
+ * failure the message holds what was parsed up to it. */
+MIME_EXTERN int MIMEAPI MimeImportMessageA(MessageHandle handle, const char* fileName);
+MIME_EXTERN int MIMEAPI MimeImportMessageW(MessageHandle handle, const MIMEWCHAR* fileName);
+
+/* Writes the message to the file `fileName` (created, or truncated) or,
+ * for a NULL or empty name, to the clipboard as text with a terminating
+ * zero. Part 0's fields come first (all but the well-known ones in their
+ * order, then X-Mailer, X-Sender, From, To, Date, Subject, Cc, Reply-To,
+ * Organization, Priority, Message-Id, MIME-Version, Content-Type,
+ * Content-Transfer-Encoding, Content-Disposition, Content-Length,
+ * Content-Id, X-Priority, X-Attachments, X-Loop-Detect, X-UIDL, Status;
+ * Received, Return-Path and X400-Received are left out), then an empty
+ * line and part 0's text; a multipart message follows with each further
+ * part after its delimiter line and the close delimiters. Values of 72
+ * bytes or more are folded, line breaks inside values always; text parts
+ * encoded quoted-printable are written encoded, all other text as stored.
+ * The message is not changed. Returns 1; 0 with MIME_ERROR_INVALID_HANDLE,
+ * MIME_ERROR_INVALID_PART (no part 0), MIME_ERROR_INVALID_BOUNDARY (a
+ * multipart message lacking a boundary it needs; no file is touched),
+ * MIME_ERROR_EXPORT_MESSAGE (the file cannot be created or written, in
+ * which case it may be left half-written), MIME_ERROR_OUT_OF_MEMORY or
+ * MIME_ERROR_CLIPBOARD (clipboard busy). */
+MIME_EXTERN int MIMEAPI MimeExportMessageA(MessageHandle handle, const char* fileName);
+MIME_EXTERN int MIMEAPI MimeExportMessageW(MessageHandle handle, const MIMEWCHAR* fileName);
 
 /* ------------------------------------------------------------------------
  * Date functions

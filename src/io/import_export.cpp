@@ -1,0 +1,524 @@
+// Import of a message from a file or the clipboard through the parser, and
+// export in the fixed layout to a file or, through a temporary file, to the
+// clipboard.
+#include "io/import_export.h"
+
+#include <cstring>
+
+#include "attach/codecs.h"
+#include "core/errors.h"
+#include "core/limits.h"
+#include "core/message_store.h"
+#include "core/text_util.h"
+#include "core/wide.h"
+#include "headers/header_list.h"
+#include "headers/mime_tables.h"
+#include "io/parser.h"
+#include "ornamail.h"
+#include "platform/platform.h"
+
+namespace ornamail {
+
+namespace {
+
+constexpr size_t kTempPathSize = 260;  // the temporary directory and file name buffers
+constexpr char kTempFilePrefix[] = "msg";
+constexpr size_t kExportBufferSize = 64 * 1024;  // export writes through a buffer of this size
+constexpr size_t kFoldThreshold = 72;  // values this long or longer are folded; so are segments past it
+constexpr int64_t kGrowthStepUnit = 1024;
+constexpr int64_t kGrowthStepShare = 16;  // the step is about this fraction of the source
+constexpr char kLineEnd[] = "\r\n";
+constexpr size_t kLineEndLength = 2;
+constexpr char kDelimiterStart[] = "\r\n--";
+constexpr char kCloseMark[] = "--";
+
+// Fields of part 0 with these names are written last, in this order.
+constexpr const char* kHeaderWriteOrder[] = {
+    "X-Mailer",     "X-Sender",   "From",         "To",
+    "Date",         "Subject",    "Cc",           "Reply-To",
+    "Organization", "Priority",   "Message-Id",   "MIME-Version",
+    "Content-Type", "Content-Transfer-Encoding",  "Content-Disposition",
+    "Content-Length", "Content-Id", "X-Priority", "X-Attachments",
+    "X-Loop-Detect", "X-UIDL",    "Status",
+};
+
+// Trace fields, never written for part 0.
+constexpr const char* kTraceFieldNames[] = {"Received", "Return-Path", "X400-Received"};
+
+template <size_t N>
+bool NameIsListed(const char* name, const char* const (&list)[N]) {
+  for (const char* listed : list) {
+    if (EqualsIgnoreCase(name, listed)) return true;
+  }
+  return false;
+}
+
+bool IsLineBreak(unsigned char byte) { return byte == '\r' || byte == '\n'; }
+
+// ---------------------------------------------------------------------------
+// Import.
+
+// Feeds `length` bytes to the session in pieces of kImportReadSize.
+int FeedInPieces(ParseSession* session, const char* text, size_t length) {
+  for (size_t offset = 0; offset < length; offset += kImportReadSize) {
+    size_t piece = length - offset < kImportReadSize ? length - offset : kImportReadSize;
+    if (session->Feed(text + offset, piece) == 0) return 0;
+  }
+  return 1;
+}
+
+// Completes a last line that had no line end and stores what the session
+// holds back. A source that ended with its line end gets no further one,
+// which would add an empty line to the last body.
+int FinishImport(MessageRecord* message, ParseSession* session) {
+  bool lineUnfinished = message->lineLength > 0 || message->lineOverflow != 0;
+  return session->FinishAfter(lineUnfinished ? session->Feed(kLineEnd, kLineEndLength) : 1);
+}
+
+int ImportFromFile(MessageRecord* message, const char* path) {
+  if (!platform::FileIsRegular(path)) {
+    SetLastErrorCode(MIME_ERROR_IMPORT_MESSAGE);
+    return 0;
+  }
+  platform::File* file = platform::FileOpenRead(path);
+  int64_t size = platform::FileSize(file);
+  if (file == nullptr || size < 0) {
+    platform::FileClose(file);
+    SetLastErrorCode(MIME_ERROR_IMPORT_MESSAGE);
+    return 0;
+  }
+  message->textGrowthStep = ImportTextGrowthStep(size);
+  // Zero bytes of a file are dropped and the rest of the piece is parsed,
+  // so no byte after one is lost.
+  ParseSession session(message, true);
+  char piece[kImportReadSize];
+  bool readFailed = false;
+  for (;;) {
+    long count = platform::FileRead(file, piece, sizeof(piece));
+    if (count < 0) readFailed = true;
+    if (count <= 0) break;
+    if (session.Feed(piece, static_cast<size_t>(count)) == 0) {
+      platform::FileClose(file);
+      return session.FinishAfter(0);
+    }
+  }
+  platform::FileClose(file);
+  int finished = FinishImport(message, &session);
+  // A read that fails leaves the message with what was read; the import
+  // did not get the whole file, so it does not report success.
+  if (finished != 0 && readFailed) {
+    SetLastErrorCode(MIME_ERROR_IMPORT_MESSAGE);
+    return 0;
+  }
+  return finished;
+}
+
+int ImportFromClipboard(MessageRecord* message) {
+  if (!platform::ClipboardOpen()) {
+    SetLastErrorCode(MIME_ERROR_CLIPBOARD);
+    return 0;
+  }
+  platform::MemoryBlock* block = platform::ClipboardGetText();
+  const unsigned char* bytes = platform::BlockLock(block);
+  if (bytes == nullptr) {
+    platform::ClipboardClose();
+    SetLastErrorCode(MIME_ERROR_IMPORT_MESSAGE);
+    return 0;
+  }
+  size_t size = platform::BlockSize(block);
+  message->textGrowthStep = ImportTextGrowthStep(static_cast<int64_t>(size));
+  const void* zero = std::memchr(bytes, 0, size);
+  size_t length = zero != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - bytes) : size;
+  ParseSession session(message, false);
+  int fed = FeedInPieces(&session, reinterpret_cast<const char*>(bytes), length);
+  platform::BlockUnlock(block);
+  platform::ClipboardClose();
+  if (fed == 0) return session.FinishAfter(0);
+  return FinishImport(message, &session);
+}
+
+// ---------------------------------------------------------------------------
+// Export.
+
+// Writes to a file through a buffer of fixed size. After the first failed
+// write it writes nothing more, and Flush reports the failure.
+class ExportWriter {
+ public:
+  ExportWriter(platform::File* file, char* buffer, size_t capacity)
+      : file_(file), buffer_(buffer), capacity_(capacity) {}
+
+  void Write(const char* bytes, size_t length) {
+    if (failed_ || length == 0) return;
+    if (length > capacity_ - used_ && !Flush()) return;
+    if (length >= capacity_) {
+      failed_ = !platform::FileWrite(file_, bytes, length);
+      return;
+    }
+    std::memcpy(buffer_ + used_, bytes, length);
+    used_ += length;
+  }
+  void Write(const char* text) { Write(text, std::strlen(text)); }
+
+  // Writes out what the buffer holds; false once any write has failed.
+  bool Flush() {
+    if (!failed_ && used_ > 0) failed_ = !platform::FileWrite(file_, buffer_, used_);
+    used_ = 0;
+    return !failed_;
+  }
+
+ private:
+  platform::File* file_;
+  char* buffer_;
+  size_t capacity_;
+  size_t used_ = 0;
+  bool failed_ = false;
+};
+
+// Writes a header value after "name: ". Bytes gather into a segment; at a
+// white-space byte the segment ends its line when the value is 72 bytes or
+// longer and the segment holds more than 72 bytes, or when the run of
+// white space there holds a CR or LF. The whole run is then replaced by
+// CR LF and, if the value goes on, one blank.
+void WriteFoldedValue(ExportWriter* writer, const char* value) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(value);
+  const size_t length = std::strlen(value);
+  const bool foldsLongSegments = length >= kFoldThreshold;
+  size_t segmentStart = 0;
+  size_t runEnd = 0;         // end of the white-space run last measured
+  bool runBreaks = false;    // that run holds a CR or LF
+  size_t index = 0;
+  while (index < length) {
+    if (!IsWhiteSpace(bytes[index])) {
+      ++index;
+      continue;
+    }
+    if (index >= runEnd) {
+      runEnd = index;
+      runBreaks = false;
+      for (; runEnd < length && IsWhiteSpace(bytes[runEnd]); ++runEnd) runBreaks = runBreaks || IsLineBreak(bytes[runEnd]);
+    }
+    if (runBreaks || (foldsLongSegments && index - segmentStart > kFoldThreshold)) {
+      writer->Write(value + segmentStart, index - segmentStart);
+      writer->Write(kLineEnd, kLineEndLength);
+      index = runEnd;
+      if (index < length) writer->Write(" ", 1);
+      segmentStart = index;
+      continue;
+    }
+    ++index;
+  }
+  if (index > segmentStart) {
+    writer->Write(value + segmentStart, index - segmentStart);
+    writer->Write(kLineEnd, kLineEndLength);
+  }
+}
+
+bool IsWritable(const HeaderField* field) {
+  return field->name != nullptr && field->name[0] != 0 && field->value != nullptr && field->value[0] != 0;
+}
+
+void WriteField(ExportWriter* writer, const HeaderField* field) {
+  if (!IsWritable(field)) return;
+  writer->Write(field->name);
+  writer->Write(": ", 2);
+  WriteFoldedValue(writer, field->value);
+}
+
+void WriteMainHeaderBlock(ExportWriter* writer, const MessagePart* part) {
+  for (const HeaderField* field = part->headerHead; field != nullptr; field = field->next) {
+    if (field->name == nullptr || NameIsListed(field->name, kHeaderWriteOrder) ||
+        NameIsListed(field->name, kTraceFieldNames)) {
+      continue;
+    }
+    WriteField(writer, field);
+  }
+  for (const char* name : kHeaderWriteOrder) {
+    const HeaderField* field = FindHeader(part, name);
+    if (field != nullptr) WriteField(writer, field);
+  }
+}
+
+void WritePartHeaderBlock(ExportWriter* writer, const MessagePart* part) {
+  for (const HeaderField* field = part->headerHead; field != nullptr; field = field->next) WriteField(writer, field);
+}
+
+// Room QuotedPrintableEncode needs for `length` bytes: three bytes for each
+// and a soft line break of three bytes after every 25.
+int64_t QuotedPrintableRoom(int64_t length) { return 3 * length + 3 * (length / 25 + 1); }
+
+// Writes a part's text as stored, or quoted-printable encoded for a text
+// part of that encoding. Returns 0, or the error code when the text could
+// not be reached or encoded.
+uint32_t WriteBody(ExportWriter* writer, const MessagePart* part) {
+  if (part->textBlock == nullptr || part->textLength <= 0) return 0;
+  const unsigned char* text = platform::BlockLock(part->textBlock);
+  if (text == nullptr) return MIME_ERROR_EXPORT_MESSAGE;
+  uint32_t failure = 0;
+  if (!IsQuotedPrintableTextPart(part)) {
+    writer->Write(reinterpret_cast<const char*>(text), static_cast<size_t>(part->textLength));
+  } else {
+    int64_t room = QuotedPrintableRoom(part->textLength);
+    char* encoded = room <= INT32_MAX ? static_cast<char*>(platform::Allocate(static_cast<size_t>(room))) : nullptr;
+    int count = encoded == nullptr ? -1
+                                   : QuotedPrintableEncode(text, part->textLength,
+                                                           reinterpret_cast<unsigned char*>(encoded),
+                                                           static_cast<int>(room));
+    if (encoded == nullptr) {
+      failure = MIME_ERROR_OUT_OF_MEMORY;
+    } else if (count < 0) {
+      failure = MIME_ERROR_EXPORT_MESSAGE;
+    } else {
+      writer->Write(encoded, static_cast<size_t>(count));
+    }
+    platform::Free(encoded);
+  }
+  platform::BlockUnlock(part->textBlock);
+  return failure;
+}
+
+// Chooses the boundary of every delimiter line of a multipart export, in
+// writing order. A part is written under the boundary it was created with
+// (its creationBoundary, else its level's slot); a close delimiter uses the
+// boundary its level was last opened with during this export, else the
+// level's slot. Emit is called as emit(boundary, isClose).
+class DelimiterSequence {
+ public:
+  explicit DelimiterSequence(const MessageRecord* message) : message_(message) {}
+
+  // The close delimiters and the delimiter that go before `part`. False
+  // when a boundary is missing or the part's level is outside the slots.
+  template <typename Emit>
+  bool BeforePart(const MessagePart* part, Emit&& emit) {
+    int level = part->boundaryLevel;
+    if (level < 0 || level >= kMaxBoundaries) return false;
+    for (int k = previousLevel_; k > level; --k) {
+      if (!EmitClose(k, emit)) return false;
+    }
+    const char* boundary = part->creationBoundary != nullptr ? part->creationBoundary : message_->boundaries[level];
+    if (boundary == nullptr) return false;
+    opened_[level] = boundary;
+    previousLevel_ = level;
+    emit(boundary, false);
+    return true;
+  }
+
+  // The close delimiters after the last part, from its level down to 0.
+  template <typename Emit>
+  bool AtEnd(Emit&& emit) {
+    for (int k = previousLevel_; k >= 0; --k) {
+      if (!EmitClose(k, emit)) return false;
+    }
+    return true;
+  }
+
+ private:
+  template <typename Emit>
+  bool EmitClose(int level, Emit& emit) {
+    const char* boundary = opened_[level] != nullptr ? opened_[level] : message_->boundaries[level];
+    if (boundary == nullptr) return false;
+    emit(boundary, true);
+    return true;
+  }
+
+  const MessageRecord* message_;
+  const char* opened_[kMaxBoundaries] = {};  // boundary each level was last opened with
+  int previousLevel_ = 0;                     // level of the part written last
+};
+
+// True when every delimiter a multipart export writes has its boundary.
+bool DelimitersComplete(const MessageRecord* message) {
+  if (message->boundaries[message->boundaryDepth] == nullptr) return false;
+  DelimiterSequence sequence(message);
+  auto ignore = [](const char*, bool) {};
+  for (int index = 1; index < message->partCount; ++index) {
+    if (!sequence.BeforePart(message->parts[index], ignore)) return false;
+  }
+  return sequence.AtEnd(ignore);
+}
+
+void WriteDelimiter(ExportWriter* writer, const char* boundary, bool isClose) {
+  writer->Write(kDelimiterStart);
+  writer->Write(boundary);
+  if (isClose) writer->Write(kCloseMark);
+  writer->Write(kLineEnd, kLineEndLength);
+}
+
+// Writes the whole layout. Returns 0, or the error code of a body that
+// could not be written (write failures are the writer's).
+uint32_t WriteMessage(ExportWriter* writer, const MessageRecord* message) {
+  const MessagePart* first = message->parts[0];
+  WriteMainHeaderBlock(writer, first);
+  writer->Write(kLineEnd, kLineEndLength);
+  uint32_t failure = WriteBody(writer, first);
+  if (failure != 0 || first->contentType != kContentTypeMultipart) return failure;
+  DelimiterSequence sequence(message);
+  auto write = [writer](const char* boundary, bool isClose) { WriteDelimiter(writer, boundary, isClose); };
+  for (int index = 1; index < message->partCount; ++index) {
+    const MessagePart* part = message->parts[index];
+    sequence.BeforePart(part, write);
+    WritePartHeaderBlock(writer, part);
+    writer->Write(kLineEnd, kLineEndLength);
+    failure = WriteBody(writer, part);
+    if (failure != 0) return failure;
+  }
+  sequence.AtEnd(write);
+  return 0;
+}
+
+// Creates (or truncates) `path` and writes the message into it. Returns 1,
+// or 0 with the error set; the file may then be left half-written.
+int ExportToFile(const MessageRecord* message, const char* path) {
+  char* buffer = static_cast<char*>(platform::Allocate(kExportBufferSize));
+  if (buffer == nullptr) {
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return 0;
+  }
+  platform::File* file = platform::FileCreate(path);
+  if (file == nullptr) {
+    platform::Free(buffer);
+    SetLastErrorCode(MIME_ERROR_EXPORT_MESSAGE);
+    return 0;
+  }
+  ExportWriter writer(file, buffer, kExportBufferSize);
+  uint32_t failure = WriteMessage(&writer, message);
+  bool written = writer.Flush();
+  bool closed = platform::FileClose(file);
+  platform::Free(buffer);
+  if (failure == 0 && !(written && closed)) failure = MIME_ERROR_EXPORT_MESSAGE;
+  if (failure != 0) {
+    SetLastErrorCode(failure);
+    return 0;
+  }
+  return 1;
+}
+
+// Reads the whole file at `path` into a new zero-terminated block. Returns
+// the block, or null with the error set.
+platform::MemoryBlock* ReadFileIntoBlock(const char* path) {
+  int64_t size = platform::FileSizeByPath(path);
+  platform::File* file = platform::FileOpenRead(path);
+  if (size < 0 || file == nullptr || static_cast<uint64_t>(size) >= SIZE_MAX) {
+    platform::FileClose(file);
+    SetLastErrorCode(MIME_ERROR_EXPORT_MESSAGE);
+    return nullptr;
+  }
+  platform::MemoryBlock* block = platform::BlockAllocate(static_cast<size_t>(size) + 1);
+  unsigned char* bytes = platform::BlockLock(block);
+  if (bytes == nullptr) {
+    platform::BlockFree(block);
+    platform::FileClose(file);
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return nullptr;
+  }
+  size_t wanted = static_cast<size_t>(size);
+  size_t got = 0;
+  while (got < wanted) {
+    long count = platform::FileRead(file, bytes + got, wanted - got);
+    if (count <= 0) break;
+    got += static_cast<size_t>(count);
+  }
+  platform::BlockUnlock(block);
+  platform::FileClose(file);
+  // A file that reads back short would give the clipboard part of the
+  // message only.
+  if (got != wanted) {
+    platform::BlockFree(block);
+    SetLastErrorCode(MIME_ERROR_EXPORT_MESSAGE);
+    return nullptr;
+  }
+  return block;
+}
+
+// Gives `block` to the clipboard (which owns it from then on). Returns 1,
+// or 0 with MIME_ERROR_CLIPBOARD.
+int PutOnClipboard(platform::MemoryBlock* block) {
+  if (!platform::ClipboardOpen()) {
+    platform::BlockFree(block);
+    SetLastErrorCode(MIME_ERROR_CLIPBOARD);
+    return 0;
+  }
+  bool given = false;
+  if (platform::ClipboardEmpty()) {
+    given = platform::ClipboardSetText(block);  // owns the block, given or not
+  } else {
+    platform::BlockFree(block);
+  }
+  platform::ClipboardClose();
+  if (!given) {
+    SetLastErrorCode(MIME_ERROR_CLIPBOARD);
+    return 0;
+  }
+  return 1;
+}
+
+int ExportToClipboard(const MessageRecord* message) {
+  char directory[kTempPathSize];
+  char path[kTempPathSize];
+  if (!platform::TempDirectory(directory, sizeof(directory)) ||
+      !platform::CreateUniqueFile(directory, kTempFilePrefix, path, sizeof(path))) {
+    SetLastErrorCode(MIME_ERROR_EXPORT_MESSAGE);
+    return 0;
+  }
+  platform::MemoryBlock* block = ExportToFile(message, path) != 0 ? ReadFileIntoBlock(path) : nullptr;
+  int result = block != nullptr ? PutOnClipboard(block) : 0;
+  platform::FileDelete(path);
+  return result;
+}
+
+int ExportMessage(MessageHandle handle, const char* fileName) {
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  const MessagePart* first = LookUpPart(handle, 0);
+  if (first == nullptr) return 0;
+  if (first->contentType == kContentTypeMultipart && !DelimitersComplete(message)) {
+    SetLastErrorCode(MIME_ERROR_INVALID_BOUNDARY);
+    return 0;
+  }
+  if (fileName == nullptr || fileName[0] == 0) return ExportToClipboard(message);
+  return ExportToFile(message, fileName);
+}
+
+int ImportMessage(MessageHandle handle, const char* fileName) {
+  if (MimeResetMessage(handle) == 0) return 0;
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  if (fileName == nullptr || fileName[0] == 0) return ImportFromClipboard(message);
+  return ImportFromFile(message, fileName);
+}
+
+}  // namespace
+
+int32_t ImportTextGrowthStep(int64_t sourceSize) {
+  if (sourceSize < 0) sourceSize = 0;
+  int64_t units = ((sourceSize + 2) / kGrowthStepUnit + 1) / kGrowthStepShare + 1;
+  int64_t step = kGrowthStepUnit * units;
+  return static_cast<int32_t>(step < kMaxTextGrowthStep ? step : kMaxTextGrowthStep);
+}
+
+}  // namespace ornamail
+
+using namespace ornamail;
+
+extern "C" {
+
+MIME_EXTERN int MIMEAPI MimeImportMessageA(MessageHandle handle, const char* fileName) {
+  return ImportMessage(handle, fileName);
+}
+
+MIME_EXTERN int MIMEAPI MimeImportMessageW(MessageHandle handle, const MIMEWCHAR* fileName) {
+  AnsiArgument ansiName(fileName);
+  if (ansiName.failed()) return 0;
+  return ImportMessage(handle, ansiName.get());
+}
+
+MIME_EXTERN int MIMEAPI MimeExportMessageA(MessageHandle handle, const char* fileName) {
+  return ExportMessage(handle, fileName);
+}
+
+MIME_EXTERN int MIMEAPI MimeExportMessageW(MessageHandle handle, const MIMEWCHAR* fileName) {
+  AnsiArgument ansiName(fileName);
+  if (ansiName.failed()) return 0;
+  return ExportMessage(handle, ansiName.get());
+}
+
+}  // extern "C"

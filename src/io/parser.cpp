@@ -1,0 +1,515 @@
+// The message parser: assembles lines, applies header lines to the current
+// part, recognises delimiter lines of the innermost boundary and appends
+// body lines to the current part's text.
+#include "io/parser.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/limits.h"
+#include "core/message_store.h"
+#include "core/text_util.h"
+#include "core/wide.h"
+#include "headers/header_list.h"
+#include "headers/mime_tables.h"
+#include "ornamail.h"
+#include "platform/platform.h"
+#include "text/message_text.h"
+
+namespace ornamail {
+
+namespace {
+
+constexpr unsigned char kCR = 13;
+constexpr unsigned char kLF = 10;
+constexpr unsigned char kQuote = '"';
+constexpr char kHyphen = '-';
+
+// Bytes of one line that lineBuffer holds; the byte after them takes the
+// terminating zero.
+constexpr int32_t kLineCapacity = kLineBufferSize - 1;
+// Body text gathered before one store into the part's text.
+constexpr size_t kTextRunCapacity = 32 * 1024;
+// First size of a parser buffer; it doubles from there.
+constexpr size_t kParserBufferFirstCapacity = 256;
+// A parser buffer never grows past this many bytes in use, so that every
+// joined value and line fits the int lengths of the text store.
+constexpr size_t kParserBufferMaxLength = INT32_MAX - 1;
+// Spill buffers larger than this are freed once their line is done.
+constexpr size_t kSpillKeptCapacity = 64 * 1024;
+
+constexpr char kEnvelopePrefix[] = "From ";  // the mailbox envelope line
+constexpr size_t kEnvelopePrefixLength = sizeof(kEnvelopePrefix) - 1;
+constexpr char kReceivedName[] = "Received";
+
+// ---------------------------------------------------------------------------
+// Parser buffers.
+
+bool ReserveParserBuffer(ParserBuffer* buffer, size_t length) {
+  if (length > kParserBufferMaxLength) return false;
+  if (length < buffer->capacity) return true;
+  size_t capacity = buffer->capacity == 0 ? kParserBufferFirstCapacity : buffer->capacity;
+  while (capacity <= length) capacity *= 2;
+  char* bytes = static_cast<char*>(platform::Reallocate(buffer->bytes, capacity));
+  if (bytes == nullptr) return false;
+  buffer->bytes = bytes;
+  buffer->capacity = capacity;
+  return true;
+}
+
+// Appends `length` bytes, keeping the zero after the bytes in use. False
+// (buffer unchanged) when memory ran out or the limit was reached.
+bool AppendToParserBuffer(ParserBuffer* buffer, const char* bytes, size_t length) {
+  if (length > kParserBufferMaxLength - buffer->length) return false;
+  if (!ReserveParserBuffer(buffer, buffer->length + length)) return false;
+  if (length > 0) std::memcpy(buffer->bytes + buffer->length, bytes, length);
+  buffer->length += length;
+  buffer->bytes[buffer->length] = 0;
+  return true;
+}
+
+void ReleaseParserBuffer(ParserBuffer* buffer) {
+  platform::Free(buffer->bytes);
+  *buffer = ParserBuffer{};
+}
+
+// Forgets a spilled line; a large buffer is given back.
+void ClearLineSpill(MessageRecord* message) {
+  if (message->lineSpill.capacity > kSpillKeptCapacity) {
+    ReleaseParserBuffer(&message->lineSpill);
+  } else if (message->lineSpill.bytes != nullptr) {
+    message->lineSpill.length = 0;
+    message->lineSpill.bytes[0] = 0;
+  }
+}
+
+// The bytes from `begin` to `end` without white space at either end.
+struct ByteRange {
+  const char* begin;
+  const char* end;
+  size_t length() const { return static_cast<size_t>(end - begin); }
+};
+
+ByteRange TrimWhiteSpace(const char* begin, const char* end) {
+  while (begin < end && IsWhiteSpace(static_cast<unsigned char>(*begin))) ++begin;
+  while (end > begin && IsWhiteSpace(static_cast<unsigned char>(end[-1]))) --end;
+  return ByteRange{begin, end};
+}
+
+bool OnlyWhiteSpace(const char* begin, const char* end) {
+  return TrimWhiteSpace(begin, end).length() == 0;
+}
+
+// ---------------------------------------------------------------------------
+// The field that continuation lines extend.
+
+const void* LastHeaderValue(const MessageRecord* message) {
+  return message->lastHeader != nullptr ? message->lastHeader->value : nullptr;
+}
+
+// Records that the parser's own store or deletion is the latest.
+void NoteParserStore(MessageRecord* message) {
+  message->continuedField.afterHeader = message->lastHeader;
+  message->continuedField.afterValue = LastHeaderValue(message);
+}
+
+bool ContinuedFieldInForce(const MessageRecord* message) {
+  const ContinuedField& field = message->continuedField;
+  return field.name != nullptr && field.afterHeader == message->lastHeader &&
+         field.afterValue == LastHeaderValue(message);
+}
+
+void EndContinuedField(MessageRecord* message) {
+  platform::Free(message->continuedField.name);
+  ReleaseParserBuffer(&message->continuedField.value);
+  message->continuedField = ContinuedField{};
+}
+
+// Starts continuing the field `name` whose value so far is `value`. False
+// (nothing continued) when memory ran out.
+bool BeginContinuedField(MessageRecord* message, const char* name, const char* value, size_t valueLength,
+                         bool storedBefore) {
+  EndContinuedField(message);
+  ContinuedField& field = message->continuedField;
+  field.name = CopyString(name);
+  if (field.name == nullptr || !AppendToParserBuffer(&field.value, value, valueLength)) {
+    EndContinuedField(message);
+    return false;
+  }
+  field.storedBefore = storedBefore ? 1 : 0;
+  NoteParserStore(message);
+  return true;
+}
+
+// Stores the joined value when it holds continuation text not yet stored.
+// The Content-Type handler then replaces a boundary that an earlier line
+// of the same field pushed instead of pushing a second one.
+int StoreContinuedField(MessageRecord* message) {
+  ContinuedField& field = message->continuedField;
+  if (field.name == nullptr || field.unstored == 0) return 1;
+  message->continuingHeader = field.storedBefore;
+  int stored = MimeSetMessageHeaderA(message->handle, field.name, field.value.bytes);
+  message->continuingHeader = 0;
+  if (stored == 0) {
+    EndContinuedField(message);
+    return 0;
+  }
+  field.unstored = 0;
+  field.storedBefore = 1;
+  NoteParserStore(message);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Delimiter lines.
+
+enum class LineKind { kBodyText, kOpeningDelimiter, kCloseDelimiter };
+
+// Classifies a body line (its LF included) against the innermost boundary.
+LineKind ClassifyBodyLine(const char* line, size_t length, const char* boundary) {
+  if (boundary == nullptr || length < 2 || line[0] != kHyphen || line[1] != kHyphen) return LineKind::kBodyText;
+  size_t boundaryLength = std::strlen(boundary);
+  if (length - 2 < boundaryLength || std::memcmp(line + 2, boundary, boundaryLength) != 0) {
+    return LineKind::kBodyText;
+  }
+  const char* rest = line + 2 + boundaryLength;
+  const char* end = line + length;
+  if (OnlyWhiteSpace(rest, end)) return LineKind::kOpeningDelimiter;
+  if (end - rest >= 2 && rest[0] == kHyphen && rest[1] == kHyphen && OnlyWhiteSpace(rest + 2, end)) {
+    return LineKind::kCloseDelimiter;
+  }
+  return LineKind::kBodyText;
+}
+
+// Copies the bytes from `next` on that need no decision (all but CR, LF
+// and zero) into the line buffer, as far as it has room; returns where the
+// copy stopped.
+const unsigned char* CopyOrdinaryBytes(MessageRecord* message, const unsigned char* next, const unsigned char* end) {
+  size_t room = static_cast<size_t>(kLineCapacity - message->lineLength);
+  size_t available = static_cast<size_t>(end - next);
+  const unsigned char* limit = next + (available < room ? available : room);
+  const unsigned char* stop = next;
+  while (stop < limit && *stop != kLF && *stop != kCR && *stop != 0) ++stop;
+  size_t count = static_cast<size_t>(stop - next);
+  std::memcpy(message->lineBuffer + message->lineLength, next, count);
+  message->lineLength += static_cast<int32_t>(count);
+  return stop;
+}
+
+}  // namespace
+
+bool IsQuotedPrintableTextPart(const MessagePart* part) {
+  return part->contentType == kContentTypeText && part->transferEncoding == kEncodingQuotedPrintable;
+}
+
+ParseSession::ParseSession(MessageRecord* message, bool skipZeroBytes)
+    : message_(message), skipZeroBytes_(skipZeroBytes) {}
+
+ParseSession::~ParseSession() { platform::Free(run_); }
+
+bool ParseSession::InHeaders() const { return (message_->parseFlags & PARSE_IN_HEADERS) != 0; }
+
+int ParseSession::Feed(const char* text, size_t length) {
+  MessageRecord* message = message_;
+  const unsigned char* next = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* end = next + length;
+  while (next < end) {
+    // Ordinary bytes of a body line are copied in bulk: nothing but CR, LF,
+    // a zero byte and a full buffer needs a decision there.
+    if ((message->parseFlags & (PARSE_IN_HEADERS | PARSE_SKIP_LEADING)) == 0 &&
+        message->lineLength < kLineCapacity) {
+      next = CopyOrdinaryBytes(message, next, end);
+      if (next == end) break;
+    }
+    unsigned char byte = *next++;
+    if (byte == 0) {
+      if (skipZeroBytes_) continue;
+      return 1;
+    }
+    if (byte == kCR) continue;
+    uint32_t flags = message->parseFlags;
+    if ((flags & PARSE_SKIP_LEADING) != 0 && message->lineLength == 0) {
+      if (!IsAsciiLetterOrDigit(byte)) continue;
+      message->parseFlags = flags & ~PARSE_SKIP_LEADING;
+    } else if (byte == kQuote && (flags & (PARSE_SKIP_LEADING | PARSE_IN_HEADERS)) == PARSE_IN_HEADERS &&
+               message->lineLength > 0 &&
+               static_cast<unsigned char>(message->lineBuffer[message->lineLength - 1]) == kQuote) {
+      continue;
+    }
+    if (message->lineLength >= kLineCapacity && !MakeRoomInLineBuffer()) return FailFeed();
+    message->lineBuffer[message->lineLength++] = static_cast<char>(byte);
+    if (byte == kLF && !DispatchLine()) return FailFeed();
+  }
+  return 1;
+}
+
+int ParseSession::FailFeed() {
+  message_->lineLength = 0;
+  message_->lineOverflow = 0;
+  ClearLineSpill(message_);
+  return 0;
+}
+
+// The line buffer is full and the line goes on: a header line, and a body
+// line of a part whose text is decoded, move on to lineSpill to be
+// dispatched whole; any other body line sends its bytes so far to the text.
+bool ParseSession::MakeRoomInLineBuffer() {
+  MessageRecord* message = message_;
+  size_t length = static_cast<size_t>(message->lineLength);
+  if (InHeaders() || BodyDecodesQuotedPrintable()) {
+    if (!AppendToParserBuffer(&message->lineSpill, message->lineBuffer, length)) {
+      SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+      return false;
+    }
+  } else if (!AppendBodyText(message->lineBuffer, length)) {
+    return false;
+  }
+  message->lineLength = 0;
+  message->lineOverflow = 1;
+  return true;
+}
+
+bool ParseSession::DispatchLine() {
+  MessageRecord* message = message_;
+  const bool overflowed = message->lineOverflow != 0;
+  const char* line = message->lineBuffer;
+  size_t length = static_cast<size_t>(message->lineLength);
+  if (message->lineSpill.length > 0) {
+    if (!AppendToParserBuffer(&message->lineSpill, message->lineBuffer, length)) {
+      SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+      return false;
+    }
+    line = message->lineSpill.bytes;
+    length = message->lineSpill.length;
+  } else {
+    message->lineBuffer[length] = 0;
+  }
+  message->lineLength = 0;
+  message->lineOverflow = 0;
+  bool dispatched = InHeaders() ? DispatchHeaderLine(line, length) : DispatchBodyLine(line, length, overflowed);
+  ClearLineSpill(message);
+  return dispatched;
+}
+
+bool ParseSession::DispatchHeaderLine(const char* line, size_t length) {
+  if (length == 1 && static_cast<unsigned char>(line[0]) == kLF) {
+    // The empty line ends the header block and completes a folded field.
+    if (StoreContinuedField(message_) == 0) return false;
+    EndContinuedField(message_);
+    message_->parseFlags &= ~PARSE_IN_HEADERS;
+    bodyDecodes_ = -1;
+    return true;
+  }
+  return ApplyHeaderLine(line, length) != 0;
+}
+
+bool ParseSession::DispatchBodyLine(const char* line, size_t length, bool overflowed) {
+  if (!overflowed) {
+    MessageRecord* message = message_;
+    switch (ClassifyBodyLine(line, length, message->boundaries[message->boundaryDepth])) {
+      case LineKind::kOpeningDelimiter:
+        return OpenPart();
+      case LineKind::kCloseDelimiter:
+        return ClosePart();
+      case LineKind::kBodyText:
+        break;
+    }
+  }
+  return AppendBodyText(line, length);
+}
+
+bool ParseSession::OpenPart() {
+  if (!FlushTextRun()) return false;
+  bodyDecodes_ = -1;
+  return MimeCreateMessagePart(message_->handle) != -1;
+}
+
+bool ParseSession::ClosePart() {
+  if (!FlushTextRun()) return false;
+  bodyDecodes_ = -1;
+  if (MimeSetMessagePart(message_->handle, 0) == -1) return false;
+  if (message_->boundaryDepth > 0) --message_->boundaryDepth;
+  return true;
+}
+
+int ParseSession::ApplyHeaderLine(const char* line, size_t length) {
+  if (length >= kEnvelopePrefixLength && EqualsIgnoreCaseN(line, kEnvelopePrefix, kEnvelopePrefixLength)) return 1;
+  size_t scan = 0;
+  while (scan < length && line[scan] != ':' && !IsWhiteSpace(static_cast<unsigned char>(line[scan]))) ++scan;
+  bool applied = scan < length && line[scan] == ':' ? ApplyFieldLine(line, scan, length)
+                                                    : ApplyContinuationLine(line, length);
+  return applied ? 1 : 0;
+}
+
+// A name, a colon and a value: completes the field before it, then stores
+// this one (a repeated Received field is dropped instead). A field with an
+// empty value is removed, and is still the field that following
+// continuation lines extend.
+bool ParseSession::ApplyFieldLine(const char* line, size_t nameLength, size_t length) {
+  MessageRecord* message = message_;
+  if (StoreContinuedField(message) == 0) return false;
+  EndContinuedField(message);
+  ByteRange value = TrimWhiteSpace(line + nameLength + 1, line + length);
+  // One block holds the name, a zero, the value and a zero.
+  char* name = static_cast<char*>(platform::Allocate(nameLength + value.length() + 2));
+  if (name == nullptr) {
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return false;
+  }
+  std::memcpy(name, line, nameLength);
+  name[nameLength] = 0;
+  char* valueCopy = name + nameLength + 1;
+  std::memcpy(valueCopy, value.begin, value.length());
+  valueCopy[value.length()] = 0;
+
+  if (EqualsIgnoreCase(name, kReceivedName)) {
+    MessagePart* part = LookUpCurrentPart(message);
+    if (part != nullptr && FindHeader(part, name) != nullptr) {
+      message->parseFlags |= PARSE_SKIP_RECEIVED;
+      platform::Free(name);
+      return true;
+    }
+    SetLastErrorCode(0);
+  }
+  message->parseFlags &= ~PARSE_SKIP_RECEIVED;
+  bool stored = MimeSetMessageHeaderA(message->handle, name, valueCopy) != 0;
+  if (stored && value.length() == 0 && !BeginContinuedField(message, name, "", 0, false)) {
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    stored = false;
+  }
+  platform::Free(name);
+  return stored;
+}
+
+// A line that begins with white space (or holds no colon) extends the field
+// being continued, or else lastHeader, by one blank and its trimmed text.
+bool ParseSession::ApplyContinuationLine(const char* line, size_t length) {
+  MessageRecord* message = message_;
+  bool inForce = ContinuedFieldInForce(message);
+  if (!inForce && message->lastHeader == nullptr) {
+    SetLastErrorCode(MIME_ERROR_PARSE_MESSAGE);
+    return false;
+  }
+  ByteRange text = TrimWhiteSpace(line, line + length);
+  if (text.length() == 0 || (message->parseFlags & PARSE_SKIP_RECEIVED) != 0) return true;
+  if (!inForce) {
+    const HeaderField* field = message->lastHeader;
+    if (!BeginContinuedField(message, field->name, field->value, StringLength(field->value), true)) {
+      SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+      return false;
+    }
+  }
+  ParserBuffer* value = &message->continuedField.value;
+  size_t before = value->length;
+  if ((before > 0 && !AppendToParserBuffer(value, " ", 1)) ||
+      !AppendToParserBuffer(value, text.begin, text.length())) {
+    value->length = before;
+    if (value->bytes != nullptr) value->bytes[before] = 0;
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return false;
+  }
+  message->continuedField.unstored = 1;
+  return true;
+}
+
+bool ParseSession::BodyDecodesQuotedPrintable() {
+  if (bodyDecodes_ < 0) {
+    MessagePart* part = LookUpCurrentPart(message_);
+    bodyDecodes_ = part != nullptr && IsQuotedPrintableTextPart(part) ? 1 : 0;
+  }
+  return bodyDecodes_ == 1;
+}
+
+// Body text goes to the part in runs of lines, except in a part whose text
+// is decoded: each of its lines is decoded on its own, in one store.
+bool ParseSession::AppendBodyText(const char* bytes, size_t length) {
+  if (BodyDecodesQuotedPrintable()) return FlushTextRun() && StoreText(bytes, length);
+  if (length > kTextRunCapacity - runLength_ && !FlushTextRun()) return false;
+  if (run_ == nullptr) run_ = static_cast<char*>(platform::Allocate(kTextRunCapacity));
+  if (run_ == nullptr || length > kTextRunCapacity) return StoreText(bytes, length);
+  std::memcpy(run_ + runLength_, bytes, length);
+  runLength_ += length;
+  return true;
+}
+
+bool ParseSession::FlushTextRun() {
+  if (runLength_ == 0) return true;
+  size_t length = runLength_;
+  runLength_ = 0;
+  return StoreText(run_, length);
+}
+
+bool ParseSession::StoreText(const char* bytes, size_t length) {
+  return AppendMessageTextBytes(message_->handle, bytes, static_cast<int>(length)) != 0;
+}
+
+int ParseSession::Finish() {
+  if (!FlushTextRun()) {
+    uint32_t code = LastErrorCode();
+    StoreContinuedField(message_);
+    SetLastErrorCode(code);
+    return 0;
+  }
+  return StoreContinuedField(message_);
+}
+
+int ParseSession::FinishAfter(int result) {
+  if (result != 0) return Finish();
+  uint32_t code = LastErrorCode();
+  Finish();
+  SetLastErrorCode(code);
+  return 0;
+}
+
+}  // namespace ornamail
+
+using namespace ornamail;
+
+extern "C" {
+
+MIME_EXTERN int MIMEAPI MimeParseBufferA(MessageHandle handle, const char* text, int length) {
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  if (text == nullptr || length < 0) {
+    SetLastErrorCode(MIME_ERROR_PARSE_MESSAGE);
+    return 0;
+  }
+  ParseSession session(message, false);
+  return session.FinishAfter(session.Feed(text, static_cast<size_t>(length)));
+}
+
+MIME_EXTERN int MIMEAPI MimeParseBufferW(MessageHandle handle, const MIMEWCHAR* text, int count) {
+  if (text == nullptr || count < 0) {
+    SetLastErrorCode(MIME_ERROR_PARSE_MESSAGE);
+    return 0;
+  }
+  char* ansi = static_cast<char*>(platform::Allocate(static_cast<size_t>(count)));
+  if (ansi == nullptr) {
+    SetLastErrorCode(MIME_ERROR_PARSE_MESSAGE);
+    return 0;
+  }
+  WideToAnsiCounted(text, static_cast<size_t>(count), ansi);
+  int result = MimeParseBufferA(handle, ansi, count);
+  platform::Free(ansi);
+  return result;
+}
+
+MIME_EXTERN int MIMEAPI MimeParseHeaderA(MessageHandle handle, const char* line) {
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  if (line == nullptr || *line == 0) {
+    SetLastErrorCode(MIME_ERROR_PARSE_MESSAGE);
+    return 0;
+  }
+  ParseSession session(message, false);
+  return session.FinishAfter(session.ApplyHeaderLine(line, std::strlen(line)));
+}
+
+MIME_EXTERN int MIMEAPI MimeParseHeaderW(MessageHandle handle, const MIMEWCHAR* line) {
+  AnsiArgument ansiLine(line);
+  if (ansiLine.failed()) return 0;
+  return MimeParseHeaderA(handle, ansiLine.get());
+}
+
+}  // extern "C"

@@ -1,0 +1,88 @@
+// The incremental message parser: message text in, parts, header fields
+// and body text out. The exported functions are in the "Parsing" section
+// of ornamail.h; import drives a ParseSession of its own.
+//
+// All parser state that outlives one call lives in the MessageRecord: the
+// line being assembled (lineBuffer, lineLength, and lineSpill with
+// lineOverflow for a line that outgrew the buffer), parseFlags, and the
+// field that continuation lines extend (continuedField). A session adds
+// what it holds back within one call: body text gathered into runs and
+// the joined value of a folded field, both stored by Finish.
+//
+// Lines are never cut. A header line of any length keeps its whole value;
+// a body line of any length reaches the part's text whole, with its line
+// end. A delimiter line is recognised only while it fits in the line
+// buffer (2,047 bytes with its LF): a longer line, and any line when the
+// boundary is too long to fit, is body text.
+#ifndef ORNAMAIL_IO_PARSER_H
+#define ORNAMAIL_IO_PARSER_H
+
+#include <cstddef>
+
+#include "core/records.h"
+
+namespace ornamail {
+
+// True for a text part whose transfer encoding is quoted-printable: its
+// text is stored decoded, so body lines reach it one line per store, and
+// export encodes it again.
+bool IsQuotedPrintableTextPart(const MessagePart* part);
+
+// One run of the parser over a message's text, for the length of one
+// exported call (or of one import). Feed and ApplyHeaderLine may hold back
+// body text and a folded field's joined value; Finish stores them and must
+// be called before the session ends.
+class ParseSession {
+ public:
+  // `skipZeroBytes`: a zero byte is dropped and the text after it is
+  // parsed (import of files). Otherwise a zero byte ends the feed, as it
+  // ends the text of MimeParseBufferA.
+  ParseSession(MessageRecord* message, bool skipZeroBytes);
+  ~ParseSession();
+  ParseSession(const ParseSession&) = delete;
+  ParseSession& operator=(const ParseSession&) = delete;
+
+  // Parses `length` bytes. Returns 1 when all were consumed (or a zero
+  // byte ended the feed), 0 when a line failed: its error is set, the line
+  // is dropped (lineLength 0) and the bytes after it are not looked at.
+  int Feed(const char* text, size_t length);
+
+  // Applies one header line (a field line or a continuation line) of
+  // `length` bytes, terminated by a zero byte, to the current part. Returns
+  // 1 when it was applied or ignored, 0 with the error set.
+  int ApplyHeaderLine(const char* line, size_t length);
+
+  // Stores what the session holds back. Returns 1, or 0 with the error of
+  // the store that failed.
+  int Finish();
+
+  // Finish after a feed or header line whose result was `result`: returns
+  // 0, keeping that call's error, when it failed; else Finish's result.
+  int FinishAfter(int result);
+
+ private:
+  bool InHeaders() const;
+  bool MakeRoomInLineBuffer();
+  bool DispatchLine();
+  bool DispatchHeaderLine(const char* line, size_t length);
+  bool DispatchBodyLine(const char* line, size_t length, bool overflowed);
+  bool ApplyFieldLine(const char* line, size_t nameLength, size_t length);
+  bool ApplyContinuationLine(const char* line, size_t length);
+  bool OpenPart();
+  bool ClosePart();
+  bool BodyDecodesQuotedPrintable();
+  bool AppendBodyText(const char* bytes, size_t length);
+  bool FlushTextRun();
+  bool StoreText(const char* bytes, size_t length);
+  int FailFeed();
+
+  MessageRecord* message_;
+  bool skipZeroBytes_;
+  int bodyDecodes_ = -1;  // cached IsQuotedPrintableTextPart of the current part; -1 unknown
+  char* run_ = nullptr;   // body text gathered for one store (kTextRunCapacity bytes), or null
+  size_t runLength_ = 0;  // bytes in run_
+};
+
+}  // namespace ornamail
+
+#endif  // ORNAMAIL_IO_PARSER_H
