@@ -59,6 +59,7 @@ void ReleaseHeaderList(MessageRecord* message, MessagePart* part) {
     entry = next;
   }
   part->headerHead = part->headerTail = part->headerCursor = nullptr;
+  ReleaseHeaderIndex(part);
 }
 
 void ReleasePart(MessageRecord* message, MessagePart* part) {

@@ -38,7 +38,11 @@ struct HeaderField {
   char* value;         // owned; the stored form that export writes
   char* displayValue;  // the readable form, or null until first read
   HeaderField* next;   // following entry, or null
+  uint32_t order;      // position in the list, counting from 0; never changes
 };
+
+// The name index of a long header list (defined with the header list).
+struct HeaderIndex;
 
 // One extension-to-type registration of a message.
 // Invariant: a released entry has textBlock null (lookups pass over it);
@@ -67,6 +71,12 @@ struct MessagePart {
   HeaderField* headerHead;    // first entry of the header list
   HeaderField* headerTail;    // last entry of the header list
   HeaderField* headerCursor;  // entry last returned by header iteration
+  uint32_t headerEntryCount;  // entries in the list, free slots included
+  uint32_t namedHeaderCount;  // entries with a name
+  // Owned index of the named entries and free slots, or null; made once
+  // the list is long, so hostile messages with thousands of fields do not
+  // make every lookup walk the list. Without it lookups walk the list.
+  HeaderIndex* headerIndex;
   // Owned copy of boundaries[boundaryLevel] as it stood when the part was
   // created (null when that slot was empty), so export writes each part
   // with the boundary it was created under even after the slot is reused.

@@ -17,6 +17,11 @@ constexpr int32_t kHeaderIdContentTransferEncoding = 10;
 // null. Defined in headers/header_list.cpp.
 const char* HeaderNameForId(int32_t id);
 
+struct MessagePart;
+
+// Frees the part's header index, if any. Defined in headers/header_index.cpp.
+void ReleaseHeaderIndex(MessagePart* part);
+
 }  // namespace ornamail
 
 #endif  // ORNAMAIL_CORE_UPCALLS_H

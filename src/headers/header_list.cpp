@@ -10,6 +10,7 @@
 #include "core/upcalls.h"
 #include "core/wide.h"
 #include "headers/encoded_words.h"
+#include "headers/header_index.h"
 #include "headers/mime_fields.h"
 #include "headers/mime_tables.h"
 #include "ornamail.h"
@@ -129,7 +130,9 @@ void InstallStrings(HeaderField* entry, StoredStrings* strings) {
 }
 
 // The first free slot of the list, or null.
-HeaderField* FirstFreeSlot(const MessagePart* part) {
+HeaderField* FirstFreeSlot(MessagePart* part) {
+  HeaderField* slot = nullptr;
+  if (HeaderIndexTakeFreeSlot(part, &slot)) return slot;
   for (HeaderField* entry = part->headerHead; entry != nullptr; entry = entry->next) {
     if (entry->name == nullptr) return entry;
   }
@@ -139,6 +142,7 @@ HeaderField* FirstFreeSlot(const MessagePart* part) {
 HeaderField* AppendEntry(MessagePart* part) {
   HeaderField* entry = static_cast<HeaderField*>(platform::AllocateZeroed(sizeof(HeaderField)));
   if (entry == nullptr) return nullptr;
+  entry->order = part->headerEntryCount++;
   if (part->headerTail != nullptr) {
     part->headerTail->next = entry;
   } else {
@@ -154,13 +158,19 @@ HeaderField* StoreHeader(MessagePart* part, const char* name, const char* value)
   StoredStrings strings;
   if (!BuildStoredStrings(name, value, &strings)) return nullptr;
   HeaderField* entry = FindHeader(part, name);
-  if (entry == nullptr) entry = FirstFreeSlot(part);
+  if (entry != nullptr) {
+    InstallStrings(entry, &strings);
+    return entry;
+  }
+  entry = FirstFreeSlot(part);
   if (entry == nullptr) entry = AppendEntry(part);
   if (entry == nullptr) {
     strings.Release();
     return nullptr;
   }
   InstallStrings(entry, &strings);
+  ++part->namedHeaderCount;
+  HeaderIndexEntryNamed(part, entry);
   return entry;
 }
 
@@ -178,7 +188,9 @@ int DeleteHeader(MessageHandle handle, const char* name) {
     SetLastErrorCode(MIME_ERROR_INVALID_HEADER);
     return 0;
   }
+  HeaderIndexEntryFreed(part, entry);
   ReleaseHeaderStrings(entry);
+  --part->namedHeaderCount;
   if (message->lastHeader == entry) message->lastHeader = nullptr;
   return 1;
 }
@@ -256,6 +268,8 @@ const char* HeaderNameForId(int32_t id) {
 }
 
 HeaderField* FindHeader(const MessagePart* part, const char* name) {
+  HeaderField* indexed = nullptr;
+  if (HeaderIndexFind(part, name, &indexed)) return indexed;
   for (HeaderField* entry = part->headerHead; entry != nullptr; entry = entry->next) {
     if (entry->name != nullptr && EqualsIgnoreCase(entry->name, name)) return entry;
   }

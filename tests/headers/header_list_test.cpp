@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/message_store.h"
+#include "core/text_util.h"
 #include "headers/header_list.h"
 #include "platform/platform.h"
 #include "support/test_support.h"
@@ -279,6 +280,86 @@ TEST_F(MessageTest, EncodedFormReadsBackInTheHeadersOwnMode) {
     for (unsigned char b : stored) EXPECT_LT(b, 128) << c.value << " -> " << stored;
     ASSERT_EQ(1, MimeSetMessageHeaderA(h, c.name, stored.c_str()));
     EXPECT_EQ(c.value, Header(h, c.name)) << stored;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using ornamail_test::MessageTest;
+
+// Long lists are indexed; the order rules must stay those of the plain
+// list: replace in place, new names into the first free slot, else at the
+// end. A model list checks random sets and deletes over many names.
+TEST_F(MessageTest, LongListsKeepTheListRules) {
+  for (const char* name : {"MIME-Version", "Content-Type", "Content-Transfer-Encoding"}) MimeDeleteMessageHeaderA(h, name);
+  std::vector<std::string> model;  // "" marks a free slot
+  auto find = [&](const std::string& name) {
+    for (size_t i = 0; i < model.size(); ++i) {
+      if (!model[i].empty() && ornamail::EqualsIgnoreCase(model[i].c_str(), name.c_str())) return int(i);
+    }
+    return -1;
+  };
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 400; };
+  for (int step = 0; step < 6000; ++step) {
+    unsigned k = next();
+    std::string name = (k % 2 ? "X-Field-" : "x-FIELD-") + std::to_string(k / 2);
+    if (next() % 3 == 0) {
+      int at = find(name);
+      EXPECT_EQ(at >= 0 ? 1 : 0, MimeDeleteMessageHeaderA(h, name.c_str()));
+      if (at >= 0) model[at].clear();
+    } else {
+      ASSERT_EQ(1, MimeSetMessageHeaderA(h, name.c_str(), name.c_str()));
+      int at = find(name);
+      if (at < 0) {
+        for (size_t i = 0; i < model.size() && at < 0; ++i) {
+          if (model[i].empty()) at = int(i);
+        }
+        if (at < 0) {
+          model.push_back("");
+          at = int(model.size()) - 1;
+        }
+      }
+      model[at] = name;
+    }
+  }
+  std::vector<std::string> expected;
+  for (const std::string& name : model) {
+    if (!name.empty()) expected.push_back(name);
+  }
+  EXPECT_EQ(expected, ornamail_test::HeaderNames(h));
+  for (const std::string& name : expected) EXPECT_EQ(name, Header(h, name.c_str()));
+  ornamail::MessageRecord* m = ornamail::ValidateHandle(h);
+  EXPECT_NE(nullptr, m->parts[0]->headerIndex);
+}
+
+TEST_F(MessageTest, ManyDistinctFieldsStayFast) {
+  for (int i = 0; i < 100000; ++i) {
+    std::string name = "X-N" + std::to_string(i);
+    ASSERT_EQ(1, MimeSetMessageHeaderA(h, name.c_str(), "v"));
+  }
+  EXPECT_EQ(100003, MimeEnumMessageHeadersA(h, nullptr, 0));
+  EXPECT_EQ("v", Header(h, "x-n99999"));
+  EXPECT_EQ(1, MimeDeleteMessageHeaderA(h, "X-N5"));
+  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "New", "w"));
+  const char* names[16];
+  MimeEnumMessageHeadersA(h, names, 16);
+  EXPECT_STREQ("New", names[8]) << "the freed slot is reused";
+}
+
+TEST_F(MessageTest, IndexSurvivesMemoryFailures) {
+  for (int i = 0; i < 200; ++i) {
+    std::string name = "X-M" + std::to_string(i);
+    ornamail::platform::SetAllocationFailureCountdown(i % 7 == 0 ? 3 : 0);
+    MimeSetMessageHeaderA(h, name.c_str(), "v");
+    ornamail::platform::SetAllocationFailureCountdown(0);
+    if (i % 5 == 0) MimeDeleteMessageHeaderA(h, ("X-M" + std::to_string(i / 2)).c_str());
+  }
+  std::vector<std::string> names = ornamail_test::HeaderNames(h);
+  for (const std::string& name : names) {
+    EXPECT_EQ(MimeGetMessageHeaderA(h, name.c_str()) != nullptr, true) << name;
   }
 }
 
