@@ -15,6 +15,7 @@
 #include "headers/mime_tables.h"
 #include "ornamail.h"
 #include "platform/platform.h"
+#include "text/message_text.h"
 
 namespace ornamail {
 
@@ -215,7 +216,7 @@ int CopyFileUnchanged(const char* source, const char* target) {
 int DecodeIntoTarget(const MessagePart* part, int32_t encoding, const char* source, const char* target) {
   switch (encoding) {
     case kEncodingQuotedPrintable:
-      if (part->contentType == kContentTypeText) return CopyFileUnchanged(source, target);
+      if (IsQuotedPrintableTextPart(part)) return CopyFileUnchanged(source, target);
       return QuotedPrintableDecodeFile(source, target);
     case kEncodingBase64:
       return Base64DecodeFile(source, target);

@@ -199,10 +199,6 @@ const unsigned char* CopyOrdinaryBytes(MessageRecord* message, const unsigned ch
 
 }  // namespace
 
-bool IsQuotedPrintableTextPart(const MessagePart* part) {
-  return part->contentType == kContentTypeText && part->transferEncoding == kEncodingQuotedPrintable;
-}
-
 ParseSession::ParseSession(MessageRecord* message, bool skipZeroBytes)
     : message_(message), skipZeroBytes_(skipZeroBytes) {}
 

@@ -20,13 +20,9 @@
 #include <cstddef>
 
 #include "core/records.h"
+#include "text/message_text.h"
 
 namespace ornamail {
-
-// True for a text part whose transfer encoding is quoted-printable: its
-// text is stored decoded, so body lines reach it one line per store, and
-// export encodes it again.
-bool IsQuotedPrintableTextPart(const MessagePart* part);
 
 // One run of the parser over a message's text, for the length of one
 // exported call (or of one import). Feed and ApplyHeaderLine may hold back

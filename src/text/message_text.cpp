@@ -163,10 +163,6 @@ void MoveInsertedBytes(TextWriter* writer, int32_t position, int32_t oldLength) 
   std::rotate(base + position, base + oldLength, base + writer->part->textLength);
 }
 
-bool IsQuotedPrintableText(const MessagePart* part) {
-  return part->contentType == kContentTypeText && part->transferEncoding == kEncodingQuotedPrintable;
-}
-
 // The text one store works on: the caller's bytes, or their decoded form
 // in a heap buffer it owns.
 struct StoreInput {
@@ -236,7 +232,7 @@ int StoreText(MessageHandle handle, int position, const unsigned char* bytes, si
   TextWriter writer{message, part, platform::BlockLock(part->textBlock), kNoPreviousByte};
   if (writer.bytes == nullptr) return 0;
   StoreInput input(bytes, length);
-  if (IsQuotedPrintableText(part) && !DecodeQuotedPrintableInput(&input)) {
+  if (IsQuotedPrintableTextPart(part) && !DecodeQuotedPrintableInput(&input)) {
     platform::BlockUnlock(part->textBlock);
     return 0;
   }
@@ -261,6 +257,10 @@ bool HoldsAtLeast(const char* text, int length) {
 }
 
 }  // namespace
+
+bool IsQuotedPrintableTextPart(const MessagePart* part) {
+  return part->contentType == kContentTypeText && part->transferEncoding == kEncodingQuotedPrintable;
+}
 
 int AppendMessageTextBytes(MessageHandle handle, const char* bytes, int length) {
   size_t count = length < 1 ? 0 : static_cast<size_t>(length);

@@ -39,6 +39,11 @@ namespace platform {
 struct MemoryBlock;
 }
 
+// True for a text part whose transfer encoding is quoted-printable: its
+// text is stored decoded, so export encodes it again and extraction copies
+// it unchanged.
+bool IsQuotedPrintableTextPart(const MessagePart* part);
+
 // Appends `length` bytes at `bytes` to the current part's text, zero bytes
 // included (nothing stops at a zero byte), under the storing rules above,
 // exactly as MimeSetMessageTextA(handle, -1, ...) would store a text made
