@@ -29,7 +29,7 @@ int main(void) {
   }
   MimeSetMessageHeaderA(h, "From", "Alice Example <alice@example.com>");
   MimeSetMessageHeaderA(h, "To", "Bob Example <bob@example.com>");
-  MimeSetMessageHeaderA(h, "Subject", "Caf\xe9 menu");
+  MimeSetMessageHeaderA(h, "Subject", "Menu for Friday");
   MimeSetMessageHeaderA(h, "X-Mailer", "compose example");
 
   /* A second part turns the message into a multipart/mixed container. */
