@@ -123,11 +123,16 @@ uint32_t LoadDataFile(const char* path, int64_t knownSize, AttachmentData* data)
   return 0;
 }
 
-// Turns the single-part message into a multipart container: creating the
-// second part makes part 0 multipart/mixed with a new boundary unless it is
-// multipart already; the new part 1 takes part 0's text, and part 0 gets
-// the preamble line. False when the part cannot be created (its error set).
+// Turns the single-part message into a multipart container: part 0 becomes
+// multipart/mixed with a new boundary unless it is multipart already, before
+// part 1 is created, so that part 1 is delimited by that boundary even when
+// an older one still holds its slot; part 1 takes part 0's text, and part 0
+// gets the preamble line. False when the part cannot be created (its error
+// set).
 bool MakeMultipartContainer(MessageHandle handle) {
+  MessagePart* first = LookUpPart(handle, 0);
+  if (first == nullptr) return false;
+  if (first->contentType != kContentTypeMultipart) SetMultipartMixedContentType(handle);
   const int bodyIndex = MimeCreateMessagePart(handle);
   if (bodyIndex < 0) return false;
   MessagePart* container = LookUpPart(handle, 0);

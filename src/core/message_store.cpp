@@ -93,11 +93,7 @@ void SetPartDefaults(MessageHandle handle, MessagePart* part, int index) {
 // a second part is about to be created and part 0 is not multipart yet.
 void MakeFirstPartMultipart(MessageHandle handle, MessageRecord* message) {
   if (message->partCount != 1 || message->parts[0]->contentType == kPartTypeMultipart) return;
-  char boundary[kBoundaryBufferSize];
-  GenerateBoundary(handle, boundary);
-  char contentType[kContentTypeBufferSize];
-  platform::FormatText(contentType, sizeof(contentType), kMultipartMixedFormat, boundary);
-  MimeSetMessageHeaderA(handle, HeaderNameForId(kHeaderIdContentType), contentType);
+  SetMultipartMixedContentType(handle);
 }
 
 void DeleteMessageLocked(MessageRecord* message) {
@@ -125,6 +121,14 @@ void ReleaseMessageContents(MessageRecord* message) {
 }
 
 }  // namespace
+
+void SetMultipartMixedContentType(MessageHandle handle) {
+  char boundary[kBoundaryBufferSize];
+  GenerateBoundary(handle, boundary);
+  char contentType[kContentTypeBufferSize];
+  platform::FormatText(contentType, sizeof(contentType), kMultipartMixedFormat, boundary);
+  MimeSetMessageHeaderA(handle, HeaderNameForId(kHeaderIdContentType), contentType);
+}
 
 void ReleaseHeaderStrings(HeaderField* entry) {
   if (entry->displayValue != entry->value) platform::Free(entry->displayValue);

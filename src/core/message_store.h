@@ -25,6 +25,11 @@ MessagePart* LookUpCurrentPart(MessageRecord* message);
 // Writes a new multipart boundary into `buffer` (kBoundaryBufferSize bytes).
 void GenerateBoundary(MessageHandle handle, char* buffer);
 
+// Sets the current part's Content-Type to multipart/mixed with a newly
+// generated boundary (which its handler pushes). The result of the header
+// call is not examined.
+void SetMultipartMixedContentType(MessageHandle handle);
+
 // Releases everything the message holds and makes its record like new,
 // without creating part 0. Sets the last error to 0. Returns 1, or 0 for an
 // invalid handle.

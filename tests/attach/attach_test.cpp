@@ -76,6 +76,34 @@ TEST_F(AttachFileTest, FirstAttachmentTurnsTheMessageIntoMultipartMixed) {
   EXPECT_EQ("10", Header(h, "Content-Length"));
 }
 
+TEST_F(AttachFileTest, PartsOfTheNewContainerAreDelimitedByItsOwnBoundary) {
+  // A boundary left over from an earlier multipart type still holds its
+  // slot; the container's new boundary goes above it, and every part of the
+  // container must be delimited by that new boundary.
+  MimeSetMessageHeaderA(h, "Content-Type", "multipart/mixed; boundary=\"stale\"");
+  MimeSetMessageHeaderA(h, "Content-Type", "text/plain");
+  MimeSetMessageTextA(h, -1, "Hello\r\n");
+  ASSERT_EQ(1, MimeAttachFileA(h, MakeFile("ten.txt", "0123456789").c_str()));
+  MimeSetMessagePart(h, 0);
+  const std::string type = Header(h, "Content-Type");
+  const std::string prefix = "multipart/mixed; boundary=\"";
+  ASSERT_EQ(0u, type.find(prefix)) << type;
+  const std::string boundary = type.substr(prefix.size(), type.size() - prefix.size() - 1);
+  for (int part : {1, 2}) {
+    MimeSetMessagePart(h, part);
+    const char* delimiter = MimeGetMessageBoundaryA(h);
+    ASSERT_NE(nullptr, delimiter) << part;
+    EXPECT_EQ(boundary, delimiter) << part;
+  }
+  const std::string exported = files.File("out.eml");
+  ASSERT_EQ(1, MimeExportMessageA(h, exported.c_str()));
+  const std::string text = ReadFile(exported);
+  const size_t end = text.find("\r\n--" + boundary + "--\r\n");
+  ASSERT_NE(std::string::npos, end) << text;
+  EXPECT_EQ(std::string::npos, text.substr(0, end).find("--stale")) << text;
+  EXPECT_NE(std::string::npos, text.find("\r\n--" + boundary + "\r\nContent-Type: text/plain; charset")) << text;
+}
+
 TEST_F(AttachFileTest, FreshMessageGivesAnEmptyFirstBodyPart) {
   ASSERT_EQ(1, MimeAttachFileA(h, MakeFile("ten.txt", "0123456789").c_str()));
   MimeSetMessagePart(h, 1);
