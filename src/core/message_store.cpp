@@ -76,6 +76,7 @@ void RemovePart(MessageRecord* message, int index) {
   message->parts[message->partCount - 1] = nullptr;
   --message->partCount;
   if (message->currentPart >= message->partCount) message->currentPart = message->partCount - 1;
+  ++message->headerChangeCount;
   ReleasePart(message, part);
 }
 

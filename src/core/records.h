@@ -98,16 +98,16 @@ struct ParserBuffer {
 // Invariants: name is null when no field is being continued, and then
 // value is empty and unstored 0. Otherwise value holds the field's joined
 // value so far, and the state is in force only while the message's
-// lastHeader and that entry's value pointer are still afterHeader and
-// afterValue, the ones the parser's own last store or deletion left:
-// anything else that stores or deletes a field ends it.
+// headerChangeCount is still afterChange, the count the parser's own last
+// store or deletion left: anything else that stores or deletes a field, or
+// deletes a part, ends it. It outlives an exported call only while none of
+// its lines was stored.
 struct ContinuedField {
   char* name;                // owned copy of the field's name
   ParserBuffer value;        // the joined value
   int32_t unstored;          // 1 when value holds continuation text not yet stored
   int32_t storedBefore;      // 1 when a line of the field was stored (it may have pushed a boundary)
-  const void* afterHeader;   // compared with lastHeader only, never dereferenced
-  const void* afterValue;    // compared with lastHeader->value only, never dereferenced
+  uint32_t afterChange;      // headerChangeCount after the parser's own last store
 };
 
 // One open message.
@@ -137,6 +137,10 @@ struct MessageRecord {
   int32_t lineLength;       // bytes in lineBuffer
   MessagePart* parts[kMaxParts];      // owned parts, by index
   HeaderField* lastHeader;  // entry stored by the latest successful header set
+  // Counts every header store and deletion and every part deletion, so the
+  // parser can tell whether anything else changed the fields since its own
+  // last store (addresses of freed entries may be handed out again).
+  uint32_t headerChangeCount;
   FileTypeRegistration* registrationHead;  // first registration
   FileTypeRegistration* registrationTail;  // last registration
   // Set by the parser while it stores a field's continuation line: the

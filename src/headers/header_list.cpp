@@ -191,6 +191,7 @@ int DeleteHeader(MessageHandle handle, const char* name) {
   HeaderIndexEntryFreed(part, entry);
   ReleaseHeaderStrings(entry);
   --part->namedHeaderCount;
+  ++message->headerChangeCount;
   if (message->lastHeader == entry) message->lastHeader = nullptr;
   return 1;
 }
@@ -325,6 +326,7 @@ MIME_EXTERN int MIMEAPI MimeSetMessageHeaderA(MessageHandle handle, const char* 
     return 0;
   }
   message->lastHeader = entry;
+  ++message->headerChangeCount;
   return 1;
 }
 

@@ -104,20 +104,14 @@ bool OnlyWhiteSpace(const char* begin, const char* end) {
 // ---------------------------------------------------------------------------
 // The field that continuation lines extend.
 
-const void* LastHeaderValue(const MessageRecord* message) {
-  return message->lastHeader != nullptr ? message->lastHeader->value : nullptr;
-}
-
 // Records that the parser's own store or deletion is the latest.
 void NoteParserStore(MessageRecord* message) {
-  message->continuedField.afterHeader = message->lastHeader;
-  message->continuedField.afterValue = LastHeaderValue(message);
+  message->continuedField.afterChange = message->headerChangeCount;
 }
 
 bool ContinuedFieldInForce(const MessageRecord* message) {
   const ContinuedField& field = message->continuedField;
-  return field.name != nullptr && field.afterHeader == message->lastHeader &&
-         field.afterValue == LastHeaderValue(message);
+  return field.name != nullptr && field.afterChange == message->headerChangeCount;
 }
 
 void EndContinuedField(MessageRecord* message) {
@@ -159,6 +153,19 @@ int StoreContinuedField(MessageRecord* message) {
   field.storedBefore = 1;
   NoteParserStore(message);
   return 1;
+}
+
+// Readies the continued field for the next exported call. In between, the
+// application may replace or delete fields, and a new entry and value may
+// then sit at the very addresses the state was noted with. So a field that
+// has been stored is not continued from the joined value across calls: the
+// next call joins its continuation lines to the value lastHeader holds
+// then, as it would without the state. A field whose only line had an
+// empty value is carried by nothing but this state, so it is kept.
+void SettleContinuedField(MessageRecord* message) {
+  if (message->continuedField.name != nullptr && message->continuedField.storedBefore != 0) {
+    EndContinuedField(message);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -441,13 +448,17 @@ bool ParseSession::StoreText(const char* bytes, size_t length) {
 }
 
 int ParseSession::Finish() {
+  int result = 1;
   if (!FlushTextRun()) {
     uint32_t code = LastErrorCode();
     StoreContinuedField(message_);
     SetLastErrorCode(code);
-    return 0;
+    result = 0;
+  } else {
+    result = StoreContinuedField(message_);
   }
-  return StoreContinuedField(message_);
+  SettleContinuedField(message_);
+  return result;
 }
 
 int ParseSession::FinishAfter(int result) {

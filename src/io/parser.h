@@ -48,8 +48,9 @@ class ParseSession {
   // 1 when it was applied or ignored, 0 with the error set.
   int ApplyHeaderLine(const char* line, size_t length);
 
-  // Stores what the session holds back. Returns 1, or 0 with the error of
-  // the store that failed.
+  // Stores what the session holds back; a folded field once stored is not
+  // carried into the next session. Returns 1, or 0 with the error of the
+  // store that failed.
   int Finish();
 
   // Finish after a feed or header line whose result was `result`: returns

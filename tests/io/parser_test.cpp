@@ -134,6 +134,48 @@ TEST_F(MessageTest, AnEmptyFieldTakesContinuationLinesFedOneAtATime) {
   EXPECT_EQ(kNone, StoredValue(h, 0, "X-Gone"));
 }
 
+// A folded field joined and stored by one call, then replaced through the
+// interface: the next call's continuation line extends the value the field
+// holds now. Deleting and setting it again may give the new entry and value
+// the very addresses of the old ones, which must not revive the old joined
+// value.
+TEST_F(MessageTest, AFoldedFieldReplacedBetweenCallsContinuesFromItsNewValue) {
+  const std::vector<std::function<void()>> replacements = {
+      [this] { ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Subject", "zzz")); },
+      [this] {
+        ASSERT_EQ(1, MimeDeleteMessageHeaderA(h, "Subject"));
+        ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Subject", "zzz"));
+      },
+  };
+  for (size_t i = 0; i < replacements.size(); ++i) {
+    ASSERT_EQ(1, MimeResetMessage(h));
+    ASSERT_EQ(1, MimeParseHeaderA(h, "Subject: a"));
+    ASSERT_EQ(1, MimeParseHeaderA(h, " b"));
+    ASSERT_EQ("a b", StoredValue(h, 0, "Subject"));
+    replacements[i]();
+    ASSERT_EQ(1, MimeParseHeaderA(h, " c"));
+    EXPECT_EQ("zzz c", StoredValue(h, 0, "Subject")) << "replacement " << i;
+  }
+}
+
+// An empty field line is kept for its continuation lines only while
+// nothing else has set or deleted a field since; after that the
+// continuation extends the field the application stored last.
+TEST_F(MessageTest, AnEmptyFieldGivesWayToFieldsSetBetweenCalls) {
+  ASSERT_EQ(1, MimeParseHeaderA(h, "Subject: abc"));
+  ASSERT_EQ(1, MimeParseHeaderA(h, "Thread-Topic:"));
+  ASSERT_EQ(1, MimeDeleteMessageHeaderA(h, "Subject"));
+  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Subject", "zzz"));
+  ASSERT_EQ(1, MimeParseHeaderA(h, " c"));
+  EXPECT_EQ("zzz c", StoredValue(h, 0, "Subject"));
+  EXPECT_EQ(kNone, StoredValue(h, 0, "Thread-Topic"));
+
+  ASSERT_EQ(1, MimeResetMessage(h));
+  ASSERT_EQ(1, MimeParseHeaderA(h, "Thread-Topic:"));
+  ASSERT_EQ(1, MimeParseHeaderA(h, " some text"));
+  EXPECT_EQ("some text", StoredValue(h, 0, "Thread-Topic")) << "undisturbed, the empty field is continued";
+}
+
 TEST_F(MessageTest, AFieldWithAnEmptyNameFailsAndStopsTheCall) {
   std::string text = "Subject: a\r\n: x\r\nTo: b\r\n";
   EXPECT_EQ(0, MimeParseBufferA(h, text.data(), static_cast<int>(text.size())));
