@@ -97,11 +97,11 @@ struct ParserBuffer {
 // that a field folded over many lines is joined in linear time.
 // Invariants: name is null when no field is being continued, and then
 // value is empty and unstored 0. Otherwise value holds the field's joined
-// value so far, and the state is in force only while the message's
-// headerChangeCount is still afterChange, the count the parser's own last
-// store or deletion left: anything else that stores or deletes a field, or
-// deletes a part, ends it. It outlives an exported call only while none of
-// its lines was stored.
+// value so far, as the lines gave it (raw, not the stored encoded form),
+// and the state is in force only while the message's headerChangeCount is
+// still afterChange, the count the parser's own last store or deletion
+// left: anything else that stores or deletes a field, or deletes a part,
+// ends it. So the state may carry over from one exported call to the next.
 struct ContinuedField {
   char* name;                // owned copy of the field's name
   ParserBuffer value;        // the joined value

@@ -155,19 +155,6 @@ int StoreContinuedField(MessageRecord* message) {
   return 1;
 }
 
-// Readies the continued field for the next exported call. In between, the
-// application may replace or delete fields, and a new entry and value may
-// then sit at the very addresses the state was noted with. So a field that
-// has been stored is not continued from the joined value across calls: the
-// next call joins its continuation lines to the value lastHeader holds
-// then, as it would without the state. A field whose only line had an
-// empty value is carried by nothing but this state, so it is kept.
-void SettleContinuedField(MessageRecord* message) {
-  if (message->continuedField.name != nullptr && message->continuedField.storedBefore != 0) {
-    EndContinuedField(message);
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Delimiter lines.
 
@@ -377,7 +364,12 @@ bool ParseSession::ApplyFieldLine(const char* line, size_t nameLength, size_t le
   }
   message->parseFlags &= ~PARSE_SKIP_RECEIVED;
   bool stored = MimeSetMessageHeaderA(message->handle, name, valueCopy) != 0;
-  if (stored && value.length() == 0 && !BeginContinuedField(message, name, "", 0, false)) {
+  // Continuation lines join the value as the line gave it, not its stored
+  // form: a raw 8-bit value is stored as encoded words, and joining those
+  // to the raw text that follows would leave encoded-word text in the
+  // readable value. A field whose value was empty (and so removed) is
+  // carried by this state alone.
+  if (stored && !BeginContinuedField(message, name, valueCopy, value.length(), value.length() != 0)) {
     SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
     stored = false;
   }
@@ -457,7 +449,6 @@ int ParseSession::Finish() {
   } else {
     result = StoreContinuedField(message_);
   }
-  SettleContinuedField(message_);
   return result;
 }
 

@@ -158,6 +158,25 @@ TEST_F(MessageTest, AFoldedFieldReplacedBetweenCallsContinuesFromItsNewValue) {
   }
 }
 
+// A raw 8-bit field folded over several lines reads back as its lines
+// unfolded, however the text is split into calls: continuation lines join
+// the raw value, not the encoded words it is stored as.
+TEST_F(MessageTest, FoldedEightBitFieldsReadBackUnfoldedHoweverSplit) {
+  const std::string text = "Subject: \xe9t\xe9\r\n \xe8re\r\n x\r\n\r\nbody\r\n";
+  const std::string expected = "\xe9t\xe9 \xe8re x";
+  for (size_t piece = 1; piece <= text.size(); ++piece) {
+    ASSERT_EQ(1, MimeResetMessage(h));
+    for (size_t at = 0; at < text.size(); at += piece) {
+      size_t n = std::min(piece, text.size() - at);
+      ASSERT_EQ(1, MimeParseBufferA(h, text.data() + at, static_cast<int>(n)));
+    }
+    EXPECT_EQ(expected, Header(h, "Subject")) << "pieces of " << piece;
+  }
+  ASSERT_EQ(1, MimeResetMessage(h));
+  for (const char* line : {"Subject: \xe9t\xe9", " \xe8re", " x"}) ASSERT_EQ(1, MimeParseHeaderA(h, line));
+  EXPECT_EQ(expected, Header(h, "Subject")) << "line by line";
+}
+
 // An empty field line is kept for its continuation lines only while
 // nothing else has set or deleted a field since; after that the
 // continuation extends the field the application stored last.

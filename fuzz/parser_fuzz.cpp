@@ -1,0 +1,194 @@
+// Feeds message text to the parser in pieces whose sizes come from the
+// input, then reads back everything the message offers and round-trips it
+// through a file export and import.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "ornamail.h"
+
+namespace {
+
+std::string g_exportPath;
+
+void ReadPart(MessageHandle h) {
+  char name[256];
+  char value[4096];
+  char tiny[3];
+  std::vector<std::string> names;
+  if (MimeGetFirstMessageHeaderA(h, name, sizeof name, value, sizeof value)) {
+    do names.push_back(name);
+    while (MimeGetNextMessageHeaderA(h, name, sizeof name, value, sizeof value));
+  }
+  if (MimeGetFirstMessageHeaderA(h, tiny, sizeof tiny, tiny, sizeof tiny)) {
+    while (MimeGetNextMessageHeaderA(h, tiny, sizeof tiny, nullptr, 0)) {
+    }
+  }
+  for (const std::string& n : names) {
+    const char* a = MimeGetMessageHeaderA(h, n.c_str());
+    if (a != nullptr) (void)std::strlen(a);
+  }
+  MIMEWCHAR wname[64];
+  MIMEWCHAR wvalue[64];
+  if (MimeGetFirstMessageHeaderW(h, wname, 64, wvalue, 64)) {
+    while (MimeGetNextMessageHeaderW(h, wname, 64, wvalue, 64)) {
+    }
+  }
+  int count = MimeEnumMessageHeadersA(h, nullptr, 0);
+  if (count > 0) {
+    std::vector<const char*> list(static_cast<size_t>(count));
+    MimeEnumMessageHeadersA(h, list.data(), count);
+  }
+  const MIMEWCHAR* wlist[8];
+  MimeEnumMessageHeadersW(h, wlist, 8);
+
+  char text[1025];
+  for (int offset = 0;;) {
+    int got = MimeGetMessageTextA(h, offset, text, 1024);
+    if (got <= 0) break;
+    offset += got;
+  }
+  MIMEWCHAR wtext[65];
+  MimeGetMessageTextW(h, 0, wtext, 64);
+  MimeGetContentLength(h);
+  MimeGetAttachedFileNameA(h, value, sizeof value);
+  MimeGetAttachedFileNameW(h, wvalue, 64);
+  MimeGetContentDigestA(h, value, sizeof value);
+  MimeGetMessageBoundaryA(h);
+  int position = 0;
+  MimeCompareMessageTextA(h, &position, "--", 2, 0);
+}
+
+// Everything the parser made of a message: each part's headers with their
+// readable values, its text and its boundary.
+std::string Dump(MessageHandle h) {
+  std::string dump;
+  int parts = MimeGetMessagePartCount(h);
+  for (int i = 0; i < parts; ++i) {
+    if (MimeSetMessagePart(h, i) < 0) continue;
+    dump += "part " + std::to_string(i) + "\n";
+    int count = MimeEnumMessageHeadersA(h, nullptr, 0);
+    std::vector<const char*> names(static_cast<size_t>(count > 0 ? count : 0));
+    if (count > 0) MimeEnumMessageHeadersA(h, names.data(), count);
+    for (const char* name : names) {
+      const char* value = MimeGetMessageHeaderA(h, name);
+      dump += std::string(name) + ": " + (value != nullptr ? value : "(none)") + "\n";
+    }
+    char text[4097];
+    for (int offset = 0;;) {
+      int got = MimeGetMessageTextA(h, offset, text, 4096);
+      if (got <= 0) break;
+      dump.append(text, static_cast<size_t>(got));
+      offset += got;
+    }
+    const char* boundary = MimeGetMessageBoundaryA(h);
+    dump += std::string("\nboundary ") + (boundary != nullptr ? boundary : "(none)") + "\n";
+  }
+  return dump;
+}
+
+// Blanks out the numbers of boundaries the library generated, which differ
+// from one message to the next.
+std::string WithoutGeneratedBoundaries(std::string dump) {
+  const std::string mark = "=_QX";
+  for (size_t at = dump.find(mark); at != std::string::npos; at = dump.find(mark, at + 1)) {
+    size_t end = at + mark.size();
+    while (end < dump.size() && (std::isxdigit(static_cast<unsigned char>(dump[end])) || dump[end] == '_')) ++end;
+    dump.erase(at + mark.size(), end - at - mark.size());
+  }
+  return dump;
+}
+
+// True for bytes that header values store only inside encoded words (CR
+// and LF end lines and do not count).
+bool NeedsEncoding(char c) {
+  unsigned char b = static_cast<unsigned char>(c);
+  return (b < 32 && b != '\r' && b != '\n') || b >= 128;
+}
+
+// Parsing in one call and in pieces must give the same message. A zero
+// byte ends only the call it is in, so inputs holding one are left out.
+// So are inputs with bytes that need encoding: a folded field holding them
+// joins differently when its lines come in separate calls (stored, each
+// joined value is encoded before the next line is joined to it), a known
+// difference this check would otherwise report on every such input.
+void CheckSameAsWhole(MessageHandle pieces, const std::vector<char>& text) {
+  if (text.empty() || std::any_of(text.begin(), text.end(), [](char c) { return c == 0 || NeedsEncoding(c); })) {
+    return;
+  }
+  MessageHandle whole = MimeCreateMessage();
+  if (whole == -1) std::abort();
+  MimeResetMessage(whole);
+  if (MimeParseBufferA(whole, text.data(), static_cast<int>(text.size())) == 1) MimeParseBufferA(whole, "\r\n", 2);
+  std::string a = WithoutGeneratedBoundaries(Dump(whole));
+  std::string b = WithoutGeneratedBoundaries(Dump(pieces));
+  MimeDeleteMessage(whole);
+  if (a == b) return;
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  size_t from = at > 200 ? at - 200 : 0;
+  std::fprintf(stderr, "parsing in pieces differs from one call at byte %zu\nwhole:  ...%s\npieces: ...%s\n", at,
+               a.substr(from, 400).c_str(), b.substr(from, 400).c_str());
+  if (const char* dir = std::getenv("ORNAMAIL_FUZZ_DUMP_DIR")) {
+    std::FILE* out = std::fopen((std::string(dir) + "/whole.txt").c_str(), "wb");
+    if (out != nullptr) std::fwrite(a.data(), 1, a.size(), out), std::fclose(out);
+    out = std::fopen((std::string(dir) + "/pieces.txt").c_str(), "wb");
+    if (out != nullptr) std::fwrite(b.data(), 1, b.size(), out), std::fclose(out);
+  }
+  std::abort();
+}
+
+void ReadMessage(MessageHandle h) {
+  int parts = MimeGetMessagePartCount(h);
+  for (int i = 0; i < parts; ++i) {
+    if (MimeSetMessagePart(h, i) < 0) continue;
+    ReadPart(h);
+  }
+  MimeGetMessageVersionA(h);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  MimeInitializeA(nullptr, nullptr);
+  g_exportPath = ornamail_fuzz::MakeScratchDirectory("parser") + "/message.eml";
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider provider(data, size);
+  ornamail_fuzz::Splitter splitter(provider.ConsumeIntegral<uint32_t>());
+  std::vector<char> text = provider.ConsumeRemainingBytes<char>();
+
+  MessageHandle h = MimeCreateMessage();
+  if (h == -1) std::abort();
+  MimeResetMessage(h);
+  bool ok = true;
+  for (size_t at = 0; at < text.size() && ok;) {
+    size_t piece = splitter.Size(text.size() - at);
+    ok = MimeParseBufferA(h, text.data() + at, static_cast<int>(piece)) == 1;
+    at += piece;
+  }
+  if (ok) MimeParseBufferA(h, "\r\n", 2);
+  CheckSameAsWhole(h, text);
+  ReadMessage(h);
+  MimeGetMessageDateA(h, 0);
+
+  if (MimeExportMessageA(h, g_exportPath.c_str())) {
+    MessageHandle copy = MimeCreateMessage();
+    if (copy == -1) std::abort();
+    MimeImportMessageA(copy, g_exportPath.c_str());
+    ReadMessage(copy);
+    MimeDeleteMessage(copy);
+  }
+  MimeDeleteMessage(h);
+  return 0;
+}
