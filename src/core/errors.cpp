@@ -2,8 +2,6 @@
 // functions.
 #include "core/errors.h"
 
-#include "core/text_util.h"
-#include "core/wide.h"
 #include "ornamail.h"
 #include "platform/platform.h"
 
@@ -35,11 +33,8 @@ uint32_t LastErrorCode() { return platform::ErrorSlotGet(); }
 
 namespace {
 
-// The text for a code that MimeGetErrorString may return, or null.
-const char* ErrorTextForCaller(int code) {
-  if (code < 26300) return nullptr;
-  return ErrorText(code);
-}
+// Codes below this have no text for callers, whatever the platform holds.
+constexpr int kFirstTextCode = 26300;
 
 }  // namespace
 
@@ -54,17 +49,13 @@ MIME_EXTERN int MIMEAPI MimeSetLastError(unsigned code) { return SetLastErrorCod
 MIME_EXTERN unsigned MIMEAPI MimeGetLastError(void) { return LastErrorCode(); }
 
 MIME_EXTERN int MIMEAPI MimeGetErrorStringA(int code, char* buffer, int size) {
-  if (buffer == nullptr || size < 1) return 0;
-  const char* text = ErrorTextForCaller(code);
-  if (text == nullptr) return 0;
-  return CopyBounded(buffer, size, text);
+  if (code < kFirstTextCode) return 0;
+  return platform::ErrorTextA(code, buffer, size);
 }
 
 MIME_EXTERN int MIMEAPI MimeGetErrorStringW(int code, MIMEWCHAR* buffer, int size) {
-  if (buffer == nullptr || size < 1) return 0;
-  const char* text = ErrorTextForCaller(code);
-  if (text == nullptr) return 0;
-  return AnsiToWideTerminated(text, buffer, size);
+  if (code < kFirstTextCode) return 0;
+  return platform::ErrorTextW(code, reinterpret_cast<char16_t*>(buffer), size);
 }
 
 }  // extern "C"

@@ -51,7 +51,7 @@ uint32_t CurrentThreadId();
 
 // ---------------------------------------------------------------------------
 // Memory. Every allocation of the library goes through these, so that a test
-// build can make the Nth call fail (see FaultInjection below).
+// can make the Nth call fail (see "Fault injection" below).
 
 // Like malloc/calloc/realloc/free; sizes of 0 are allowed.
 void* Allocate(size_t size);
@@ -74,14 +74,10 @@ size_t BlockSize(const MemoryBlock* block);
 // Frees the block; nullptr is ignored.
 void BlockFree(MemoryBlock* block);
 
-// Fault injection for tests: after SetAllocationFailureCountdown(n) with
-// n > 0, the nth following call of Allocate, AllocateZeroed, Reallocate,
-// BlockAllocate or BlockResize fails, and so does every later one until the
-// countdown is set to 0 (off, the default).
-void SetAllocationFailureCountdown(int n);
-
 // ---------------------------------------------------------------------------
-// Files by path. Paths are ANSI strings (bytes in the ANSI code page).
+// Files by path. Paths are ANSI strings (bytes in the ANSI code page). Open,
+// create, read, write, close, delete and CreateUniqueFile are file
+// operations of the fault seam (see "Fault injection" below).
 
 struct File;
 // Opens an existing file for reading, or nullptr.
@@ -142,6 +138,16 @@ void ClipboardClose();
 int RegistryContentType(const char* extension, char* buffer, size_t size);
 
 // ---------------------------------------------------------------------------
+// Error texts: the text of one of the library's error codes, read from the
+// library's own resources (the string table on Windows, a constant table
+// elsewhere). Each copies the text of `code` into `buffer`, cut to size - 1
+// characters and terminated, and returns the number of characters copied;
+// 0, writing nothing, when the code has no text, the buffer is null or
+// size < 1. The wide form reads the wide text itself, not the ANSI one.
+int ErrorTextA(int code, char* buffer, int size);
+int ErrorTextW(int code, char16_t* buffer, int size);
+
+// ---------------------------------------------------------------------------
 // Text: the ANSI code page and UTF-16.
 
 // Converts `count` UTF-16 units to ANSI bytes, one byte per unit; a unit
@@ -194,6 +200,33 @@ bool MakeLocalTime(const CalendarTime* in, int64_t* seconds);
 int32_t StandardOffsetWest();
 // True when daylight saving is in effect now.
 bool DaylightSavingNow();
+
+// ---------------------------------------------------------------------------
+// Fault injection, for tests. Each backend asks one countdown per kind,
+// kept in portable code that all backends share, before every allocation
+// (Allocate, AllocateZeroed, Reallocate, BlockAllocate, BlockResize) and
+// every file operation (FileOpenRead, FileCreate, FileRead, FileWrite,
+// FileClose, CreateUniqueFile, FileDelete). An operation made to fail
+// behaves as the real failure would: nothing is allocated, opened, created
+// or deleted, nothing is read or written, and FileClose still releases the
+// file but reports an error.
+
+enum class FaultKind { kAllocation, kFileOperation };
+
+// The file operations of the seam, to tell which one a fault hit.
+enum class FileOperation { kNone, kOpenRead, kCreate, kRead, kWrite, kClose, kCreateUnique, kDelete };
+
+// After ArmFault(kind, n, repeat) with n > 0, the nth following operation of
+// that kind fails; with `repeat`, so does every later one, until the kind is
+// armed again. n = 0 disarms it (the default). Counting restarts at arming.
+void ArmFault(FaultKind kind, int n, bool repeat);
+// How many operations of the kind were made to fail since it was armed.
+int InjectedFaultCount(FaultKind kind);
+// The file operation that the latest injected file fault hit, kNone before
+// any.
+FileOperation LastFaultedFileOperation();
+// ArmFault(FaultKind::kAllocation, n, true).
+void SetAllocationFailureCountdown(int n);
 
 }  // namespace platform
 }  // namespace ornamail

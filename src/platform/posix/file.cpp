@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/fault_seam.h"
 #include "platform/platform.h"
 
 namespace ornamail {
@@ -56,17 +57,18 @@ bool CopyFitting(const char* text, size_t length, char* buffer, size_t size) {
 }  // namespace
 
 File* FileOpenRead(const char* path) {
-  if (path == nullptr) return nullptr;
+  if (path == nullptr || FileFaultDue(FileOperation::kOpenRead)) return nullptr;
   return Wrap(OpenRetrying(path, O_RDONLY | O_CLOEXEC, 0));
 }
 
 File* FileCreate(const char* path) {
-  if (path == nullptr) return nullptr;
+  if (path == nullptr || FileFaultDue(FileOperation::kCreate)) return nullptr;
   return Wrap(OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }
 
 long FileRead(File* file, void* buffer, size_t size) {
   if (file == nullptr || (buffer == nullptr && size > 0)) return -1;
+  if (FileFaultDue(FileOperation::kRead)) return -1;
   if (size > static_cast<size_t>(LONG_MAX)) size = static_cast<size_t>(LONG_MAX);
   if (size > static_cast<size_t>(SSIZE_MAX)) size = static_cast<size_t>(SSIZE_MAX);
   ssize_t count;
@@ -78,6 +80,7 @@ long FileRead(File* file, void* buffer, size_t size) {
 
 bool FileWrite(File* file, const void* data, size_t size) {
   if (file == nullptr || (data == nullptr && size > 0)) return false;
+  if (FileFaultDue(FileOperation::kWrite)) return false;
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
     const size_t piece = size < static_cast<size_t>(SSIZE_MAX) ? size : static_cast<size_t>(SSIZE_MAX);
@@ -109,11 +112,12 @@ int64_t FileSize(File* file) {
 
 bool FileClose(File* file) {
   if (file == nullptr) return true;
+  const bool faulted = FileFaultDue(FileOperation::kClose);
   // On EINTR the descriptor is released all the same; only a real error
   // (such as a failed write-back) counts.
   const bool closed = close(file->descriptor) == 0 || errno == EINTR;
   delete file;
-  return closed;
+  return closed && !faulted;
 }
 
 int64_t FileSizeByPath(const char* path) {
@@ -129,7 +133,9 @@ bool FileIsRegular(const char* path) {
   return stat(path, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-bool FileDelete(const char* path) { return path != nullptr && unlink(path) == 0; }
+bool FileDelete(const char* path) {
+  return path != nullptr && !FileFaultDue(FileOperation::kDelete) && unlink(path) == 0;
+}
 
 bool TempDirectory(char* buffer, size_t size) {
   if (buffer == nullptr) return false;
@@ -145,6 +151,10 @@ bool TempDirectory(char* buffer, size_t size) {
 
 bool CreateUniqueFile(const char* directory, const char* prefix, char* buffer, size_t size) {
   if (directory == nullptr || prefix == nullptr || buffer == nullptr) return false;
+  if (FileFaultDue(FileOperation::kCreateUnique)) {
+    if (size > 0) buffer[0] = 0;
+    return false;
+  }
   static const char kUniqueSuffix[] = "XXXXXX";
   const size_t directoryLength = std::strlen(directory);
   const bool needsSeparator = directoryLength > 0 && directory[directoryLength - 1] != '/';

@@ -1,29 +1,13 @@
-// POSIX backend: heap allocation with a fault-injection countdown, and
-// movable memory blocks as small handles over heap memory.
-#include <atomic>
+// POSIX backend: heap allocation through the fault seam, and movable
+// memory blocks as small handles over heap memory.
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/fault_seam.h"
 #include "platform/platform.h"
 
 namespace ornamail {
 namespace platform {
-
-namespace {
-
-// 0: off. Otherwise the number of allocations left before they fail; once
-// it reaches 1 it stays there and every allocation fails.
-std::atomic<int> g_failureCountdown{0};
-
-bool AllocationShouldFail() {
-  int left = g_failureCountdown.load(std::memory_order_relaxed);
-  while (left > 1) {
-    if (g_failureCountdown.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) return false;
-  }
-  return left == 1;
-}
-
-}  // namespace
 
 // Invariant: data holds capacity >= size bytes, and every byte from size to
 // capacity is zero; lockCount counts BlockLock calls not yet matched by
@@ -36,27 +20,25 @@ struct MemoryBlock {
   int lockCount;
 };
 
-void SetAllocationFailureCountdown(int n) { g_failureCountdown.store(n > 0 ? n : 0); }
-
 void* Allocate(size_t size) {
-  if (AllocationShouldFail()) return nullptr;
+  if (AllocationFaultDue()) return nullptr;
   return std::malloc(size == 0 ? 1 : size);
 }
 
 void* AllocateZeroed(size_t size) {
-  if (AllocationShouldFail()) return nullptr;
+  if (AllocationFaultDue()) return nullptr;
   return std::calloc(1, size == 0 ? 1 : size);
 }
 
 void* Reallocate(void* old, size_t size) {
-  if (AllocationShouldFail()) return nullptr;
+  if (AllocationFaultDue()) return nullptr;
   return std::realloc(old, size == 0 ? 1 : size);
 }
 
 void Free(void* p) { std::free(p); }
 
 MemoryBlock* BlockAllocate(size_t size) {
-  if (AllocationShouldFail()) return nullptr;
+  if (AllocationFaultDue()) return nullptr;
   MemoryBlock* block = static_cast<MemoryBlock*>(std::calloc(1, sizeof(MemoryBlock)));
   if (block == nullptr) return nullptr;
   block->data = static_cast<unsigned char*>(std::calloc(1, size == 0 ? 1 : size));
@@ -70,7 +52,7 @@ MemoryBlock* BlockAllocate(size_t size) {
 }
 
 bool BlockResize(MemoryBlock* block, size_t size) {
-  if (block == nullptr || AllocationShouldFail()) return false;
+  if (block == nullptr || AllocationFaultDue()) return false;
   if (size <= block->capacity) {
     if (size < block->size) std::memset(block->data + size, 0, block->size - size);
     if (size > block->size) std::memset(block->data + block->size, 0, size - block->size);

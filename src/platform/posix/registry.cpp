@@ -10,7 +10,6 @@
 
 #include <cstring>
 
-#include "core/text_util.h"
 #include "platform/platform.h"
 
 namespace ornamail {
@@ -21,6 +20,10 @@ namespace {
 constexpr char kRegistryVariable[] = "ORNAMAIL_MIME_TYPES";
 constexpr char kDefaultRegistryPath[] = "/etc/mime.types";
 constexpr size_t kReadChunkSize = 4096;
+
+// Character classes of the file's words, independent of any locale.
+bool IsWordSeparator(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
+unsigned char FoldCase(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
 // The registry file's path, or null when there is none.
 const char* RegistryPath() {
@@ -51,7 +54,7 @@ class MimeTypesScanner {
       inComment_ = true;
       return EndWord();
     }
-    if (IsWhiteSpace(c)) return EndWord();
+    if (IsWordSeparator(c)) return EndWord();
     if (typeLength_ == 0 && !inWord_) inType_ = true;
     if (inType_) {
       if (typeLength_ + 1 < size_) buffer_[typeLength_] = static_cast<char>(c);
@@ -81,7 +84,7 @@ class MimeTypesScanner {
       wordMatches_ = true;
     }
     if (wordLength_ >= extensionLength_ ||
-        AsciiUpper(c) != AsciiUpper(static_cast<unsigned char>(extension_[wordLength_]))) {
+        FoldCase(c) != FoldCase(static_cast<unsigned char>(extension_[wordLength_]))) {
       wordMatches_ = false;
     }
     ++wordLength_;
