@@ -66,13 +66,10 @@ int FeedInPieces(ParseSession* session, const char* text, size_t length) {
   return 1;
 }
 
-// Completes a last line that had no line end and stores what the session
-// holds back. A source that ended with its line end gets no further one,
-// which would add an empty line to the last body.
-int FinishImport(MessageRecord* message, ParseSession* session) {
-  bool lineUnfinished = message->lineLength > 0 || message->lineOverflow != 0;
-  return session->FinishAfter(lineUnfinished ? session->Feed(kLineEnd, kLineEndLength) : 1);
-}
+// Applies a last line that had no line end as it stands, so that a body
+// that did not end with a line break gains none, and stores what the
+// session holds back.
+int FinishImport(ParseSession* session) { return session->FinishAfter(session->EndOfText()); }
 
 int ImportFromFile(MessageRecord* message, const char* path) {
   if (!platform::FileIsRegular(path)) {
@@ -102,7 +99,7 @@ int ImportFromFile(MessageRecord* message, const char* path) {
     }
   }
   platform::FileClose(file);
-  int finished = FinishImport(message, &session);
+  int finished = FinishImport(&session);
   // A read that fails leaves the message with what was read; the import
   // did not get the whole file, so it does not report success.
   if (finished != 0 && readFailed) {
@@ -133,7 +130,7 @@ int ImportFromClipboard(MessageRecord* message) {
   platform::BlockUnlock(block);
   platform::ClipboardClose();
   if (fed == 0) return session.FinishAfter(0);
-  return FinishImport(message, &session);
+  return FinishImport(&session);
 }
 
 // ---------------------------------------------------------------------------

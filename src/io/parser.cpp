@@ -191,6 +191,12 @@ const unsigned char* CopyOrdinaryBytes(MessageRecord* message, const unsigned ch
   return stop;
 }
 
+// The current part, or null when there is none (no error is set).
+MessagePart* CurrentPartOrNull(MessageRecord* message) {
+  int index = message->currentPart;
+  return index >= 0 && index < message->partCount ? message->parts[index] : nullptr;
+}
+
 }  // namespace
 
 ParseSession::ParseSession(MessageRecord* message, bool skipZeroBytes)
@@ -229,9 +235,14 @@ int ParseSession::Feed(const char* text, size_t length) {
     }
     if (message->lineLength >= kLineCapacity && !MakeRoomInLineBuffer()) return FailFeed();
     message->lineBuffer[message->lineLength++] = static_cast<char>(byte);
-    if (byte == kLF && !DispatchLine()) return FailFeed();
+    if (byte == kLF && !DispatchLine(true)) return FailFeed();
   }
   return 1;
+}
+
+int ParseSession::EndOfText() {
+  if (message_->lineLength == 0 && message_->lineOverflow == 0) return 1;
+  return DispatchLine(false) ? 1 : FailFeed();
 }
 
 int ParseSession::FailFeed() {
@@ -260,7 +271,9 @@ bool ParseSession::MakeRoomInLineBuffer() {
   return true;
 }
 
-bool ParseSession::DispatchLine() {
+// Dispatches the line in the buffer (and spill); `endsWithLineFeed` is
+// false only for a last line that the text ended without a line end.
+bool ParseSession::DispatchLine(bool endsWithLineFeed) {
   MessageRecord* message = message_;
   const bool overflowed = message->lineOverflow != 0;
   const char* line = message->lineBuffer;
@@ -277,7 +290,8 @@ bool ParseSession::DispatchLine() {
   }
   message->lineLength = 0;
   message->lineOverflow = 0;
-  bool dispatched = InHeaders() ? DispatchHeaderLine(line, length) : DispatchBodyLine(line, length, overflowed);
+  bool dispatched = InHeaders() ? DispatchHeaderLine(line, length)
+                                 : DispatchBodyLine(line, length, overflowed, endsWithLineFeed);
   ClearLineSpill(message);
   return dispatched;
 }
@@ -294,7 +308,7 @@ bool ParseSession::DispatchHeaderLine(const char* line, size_t length) {
   return ApplyHeaderLine(line, length) != 0;
 }
 
-bool ParseSession::DispatchBodyLine(const char* line, size_t length, bool overflowed) {
+bool ParseSession::DispatchBodyLine(const char* line, size_t length, bool overflowed, bool endsWithLineFeed) {
   if (!overflowed) {
     MessageRecord* message = message_;
     switch (ClassifyBodyLine(line, length, message->boundaries[message->boundaryDepth])) {
@@ -306,21 +320,58 @@ bool ParseSession::DispatchBodyLine(const char* line, size_t length, bool overfl
         break;
     }
   }
-  return AppendBodyText(line, length);
+  return endsWithLineFeed ? AppendBodyLine(line, length) : AppendBodyText(line, length);
 }
 
 bool ParseSession::OpenPart() {
-  if (!FlushTextRun()) return false;
-  bodyDecodes_ = -1;
+  if (!FlushTextRun() || !TakeBackLineBreak()) return false;
+  ForgetCurrentPart();
   return CreatePart(message_) != -1;
 }
 
 bool ParseSession::ClosePart() {
-  if (!FlushTextRun()) return false;
-  bodyDecodes_ = -1;
+  if (!FlushTextRun() || !TakeBackLineBreak()) return false;
+  ForgetCurrentPart();
   if (SelectPart(message_, 0) == -1) return false;
   if (message_->boundaryDepth > 0) --message_->boundaryDepth;
   return true;
+}
+
+// What the session knows of the current part no longer holds: another
+// part became current.
+void ParseSession::ForgetCurrentPart() {
+  bodyDecodes_ = -1;
+  breakRestored_ = false;
+}
+
+// A delimiter line follows: the line break the parser stored last at the
+// end of the current part's text belongs to it and leaves the text. A
+// break taken before stays taken.
+bool ParseSession::TakeBackLineBreak() {
+  MessagePart* part = CurrentPartOrNull(message_);
+  if (part == nullptr) return true;
+  HeldLineBreak& held = part->heldBreak;
+  if (held.state != kLineBreakStored) return true;
+  if (part->textLength != held.end || !TruncatePartText(part, held.start)) {
+    held = HeldLineBreak{};
+    return true;
+  }
+  held.state = kLineBreakTaken;
+  held.end = held.start;
+  return true;
+}
+
+// The first text the parser adds to a part since it became current: a line
+// break that a delimiter took from the part's text goes back first.
+bool ParseSession::RestoreTakenLineBreak() {
+  if (breakRestored_) return true;
+  breakRestored_ = true;
+  MessagePart* part = CurrentPartOrNull(message_);
+  if (part == nullptr) return true;
+  HeldLineBreak held = part->heldBreak;
+  if (held.state != kLineBreakTaken || part->textLength != held.start) return true;
+  part->heldBreak = HeldLineBreak{};
+  return StoreText("\n", 1);
 }
 
 int ParseSession::ApplyHeaderLine(const char* line, size_t length) {
@@ -416,23 +467,63 @@ bool ParseSession::BodyDecodesQuotedPrintable() {
   return bodyDecodes_ == 1;
 }
 
+// A whole body line, its LF last: its text, then its line break, whose
+// place in the text is recorded for a delimiter that may follow. A line
+// of a decoded part that ends in a soft line break ("=") has no line break
+// of its own; it is decoded whole.
+bool ParseSession::AppendBodyLine(const char* line, size_t length) {
+  size_t textLength = length - 1;
+  if (BodyDecodesQuotedPrintable() && textLength > 0 && line[textLength - 1] == '=') {
+    return AppendBodyText(line, length);
+  }
+  return AppendBodyText(line, textLength) && AppendLineBreak();
+}
+
 // Body text goes to the part in runs of lines, except in a part whose text
 // is decoded: each of its lines is decoded on its own, in one store.
 bool ParseSession::AppendBodyText(const char* bytes, size_t length) {
+  if (!RestoreTakenLineBreak()) return false;
+  if (length == 0) return true;
   if (BodyDecodesQuotedPrintable()) return FlushTextRun() && StoreText(bytes, length);
   if (length > kTextRunCapacity - runLength_ && !FlushTextRun()) return false;
   if (run_ == nullptr) run_ = static_cast<char*>(platform::Allocate(kTextRunCapacity));
   if (run_ == nullptr || length > kTextRunCapacity) return StoreText(bytes, length);
   std::memcpy(run_ + runLength_, bytes, length);
   runLength_ += length;
+  runEndsWithLineBreak_ = false;
+  return true;
+}
+
+// The line break of a whole body line: at the end of the run, or stored at
+// once in a decoded part.
+bool ParseSession::AppendLineBreak() {
+  if (BodyDecodesQuotedPrintable()) return FlushTextRun() && StoreLineBreak();
+  if (runLength_ == kTextRunCapacity && !FlushTextRun()) return false;
+  if (run_ == nullptr) run_ = static_cast<char*>(platform::Allocate(kTextRunCapacity));
+  if (run_ == nullptr) return StoreLineBreak();
+  run_[runLength_++] = static_cast<char>(kLF);
+  runEndsWithLineBreak_ = true;
+  return true;
+}
+
+// Stores one line break and records where it stands in the text.
+bool ParseSession::StoreLineBreak() {
+  MessagePart* part = CurrentPartOrNull(message_);
+  if (part == nullptr) return StoreText("\n", 1);  // fails, with the part lookup's error
+  int32_t before = part->textLength;
+  if (!StoreText("\n", 1)) return false;
+  part->heldBreak = HeldLineBreak{kLineBreakStored, before, part->textLength};
   return true;
 }
 
 bool ParseSession::FlushTextRun() {
   if (runLength_ == 0) return true;
   size_t length = runLength_;
+  bool endsWithLineBreak = runEndsWithLineBreak_;
   runLength_ = 0;
-  return StoreText(run_, length);
+  runEndsWithLineBreak_ = false;
+  if (!endsWithLineBreak) return StoreText(run_, length);
+  return (length == 1 || StoreText(run_, length - 1)) && StoreLineBreak();
 }
 
 bool ParseSession::StoreText(const char* bytes, size_t length) {

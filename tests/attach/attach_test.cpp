@@ -48,6 +48,36 @@ TEST_F(AttachFileTest, EveryOptionRoundTripsTextBinaryAndLargeFilesExactly) {
   }
 }
 
+// Written out and read back, every attachment extracts to its own bytes: a
+// 7bit text part gains no line break from the delimiter after it.
+TEST_F(AttachFileTest, AttachmentsOfAnExportedMessageExtractExactly) {
+  const RoundTripFile inputs[] = {
+      {"notes.txt", "line one\r\nline two\r\n"},
+      {"bare.txt", "no line end at all"},
+      {"blank.txt", "\r\n"},
+      {"all.bin", AllByteValues()},
+  };
+  for (unsigned option : {0u, 1u, 2u}) {
+    ASSERT_EQ(1, MimeResetMessage(h));
+    for (const RoundTripFile& input : inputs) {
+      ASSERT_EQ(1, MimeAttachFileExA(h, MakeFile(input.name, input.bytes).c_str(), option)) << input.name;
+    }
+    const std::string message = files.File("message.eml");
+    ASSERT_EQ(1, MimeExportMessageA(h, message.c_str()));
+    MessageHandle copy = MimeCreateMessage();
+    ASSERT_EQ(1, MimeImportMessageA(copy, message.c_str()));
+    ASSERT_EQ(2 + static_cast<int>(sizeof inputs / sizeof inputs[0]), MimeGetMessagePartCount(copy));
+    int index = 2;
+    for (const RoundTripFile& input : inputs) {
+      ASSERT_NE(-1, MimeSetMessagePart(copy, index++));
+      const std::string target = files.File("extracted");
+      ASSERT_EQ(1, MimeExtractFileA(copy, target.c_str())) << input.name;
+      EXPECT_TRUE(ReadFile(target) == input.bytes) << input.name << " option " << option;
+    }
+    MimeDeleteMessage(copy);
+  }
+}
+
 TEST_F(AttachFileTest, FirstAttachmentTurnsTheMessageIntoMultipartMixed) {
   MimeSetMessageTextA(h, -1, "Hello\r\n");
   const std::string path = MakeFile("ten.txt", "0123456789");

@@ -255,11 +255,11 @@ TEST_F(MessageTest, PartsAreWrittenUnderTheBoundaryTheyWereCreatedWith) {
   EXPECT_EQ("MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=A\r\nContent-Transfer-Encoding: 7bit\r\n"
             "\r\n"
             "\r\n--A\r\nContent-Type: multipart/alternative; boundary=B\r\nContent-Transfer-Encoding: 7bit\r\n\r\n"
-            "\r\n--B\r\n" + kPartDefaults + "\r\nb1\r\n"
-            "\r\n--B\r\n" + kPartDefaults + "\r\nb2\r\n"
+            "\r\n--B\r\n" + kPartDefaults + "\r\nb1"
+            "\r\n--B\r\n" + kPartDefaults + "\r\nb2"
             "\r\n--B--\r\n"
             "\r\n--A\r\nContent-Type: multipart/related; boundary=C\r\nContent-Transfer-Encoding: 7bit\r\n\r\n"
-            "\r\n--C\r\n" + kPartDefaults + "\r\nc1\r\n"
+            "\r\n--C\r\n" + kPartDefaults + "\r\nc1"
             "\r\n--C--\r\n"
             "\r\n--A--\r\n",
             written);
@@ -270,7 +270,7 @@ TEST_F(MessageTest, PartsAreWrittenUnderTheBoundaryTheyWereCreatedWith) {
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(Record(h)->parts[i]->boundaryLevel, Record(again)->parts[i]->boundaryLevel) << i;
   }
-  EXPECT_EQ("c1\r\n\r\n", PartText(again, 5));
+  EXPECT_EQ("c1", PartText(again, 5));
   MimeDeleteMessage(again);
 }
 
@@ -350,26 +350,33 @@ TEST_F(MessageTest, AComposedMessageComesBackFromItsExport) {
   ASSERT_EQ(3, MimeGetMessagePartCount(copy));
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(FieldsOf(h, i), FieldsOf(copy, i)) << i;
-    // The line break before each delimiter stays with the text before it.
-    EXPECT_EQ(PartText(h, i) + "\r\n", PartText(copy, i)) << i;
+    // The line break before each delimiter belongs to the delimiter, so
+    // every text comes back byte for byte.
+    EXPECT_EQ(PartText(h, i), PartText(copy, i)) << i;
     EXPECT_EQ(Record(h)->parts[i]->boundaryLevel, Record(copy)->parts[i]->boundaryLevel) << i;
   }
   MimeDeleteMessage(copy);
 }
 
-TEST_F(MessageTest, ExportingAnImportAgainAddsALineBreakBeforeEveryDelimiter) {
+// The layout written for a received message reads back as the same
+// message, so exporting it again gives the same bytes: texts ending with
+// and without a line break, an empty part, an epilogue, a quoted-printable
+// body (written as one line with its line breaks escaped).
+TEST_F(MessageTest, ExportingAnImportAgainGivesTheSameBytes) {
   ScratchDir dir;
-  ASSERT_EQ(1, ParseWhole(h, "Subject: s\r\nContent-Type: multipart/mixed; boundary=B\r\n\r\npre\r\n"
-                             "--B\r\n\r\none\r\n--B\r\nX-Part: two\r\n\r\ntwo\r\n\r\n--B--\r\n"));
+  ASSERT_EQ(1, ImportText(h, dir,
+                          "Subject: s\r\nContent-Type: multipart/mixed; boundary=B\r\n\r\npre\r\n"
+                          "--B\r\n\r\none\r\n--B\r\nX-Part: two\r\n\r\ntwo\r\n\r\n--B\r\n\r\n--B\r\n"
+                          "Content-Transfer-Encoding: quoted-printable\r\n\r\nq=3D1\r\nsoft=\r\nbreak\r\n"
+                          "--B--\r\nepilogue\r\n"));
+  ASSERT_EQ(5, MimeGetMessagePartCount(h));
+  const char* texts[] = {"pre\r\nepilogue\r\n", "one", "two\r\n", "", "q=1\r\nsoftbreak"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(texts[i], PartText(h, i)) << i;
   const std::string first = ExportText(h, dir, "first.eml");
-  std::string expected;
-  for (size_t i = 0; i < first.size(); ++i) {
-    if (i > 0 && first.compare(i, 4, "\r\n--") == 0) expected += "\r\n";
-    expected += first[i];
-  }
   MessageHandle copy = MimeCreateMessage();
   ASSERT_EQ(1, MimeImportMessageA(copy, dir.File("first.eml").c_str()));
-  EXPECT_EQ(expected, ExportText(copy, dir, "second.eml"));
+  EXPECT_EQ(DumpMessage(h), DumpMessage(copy));
+  EXPECT_EQ(first, ExportText(copy, dir, "second.eml"));
   MimeDeleteMessage(copy);
 }
 
@@ -415,10 +422,17 @@ TEST_F(MessageTest, ZeroBytesInAFileAreSkippedAndNothingAfterThemIsLost) {
   EXPECT_EQ("body\r\n" + std::string(2000, 'z') + "\r\n", PartText(h, 0));
 }
 
-TEST_F(MessageTest, ALastLineIsCompletedButNoEmptyLineIsAdded) {
+TEST_F(MessageTest, ALastLineWithoutLineEndIsStoredWithoutOne) {
   ScratchDir dir;
   ASSERT_EQ(1, ImportText(h, dir, "Subject: s\r\n\r\nno line end"));
-  EXPECT_EQ("no line end\r\n", PartText(h, 0));
+  EXPECT_EQ("no line end", PartText(h, 0));
+  // A quoted-printable body as export writes it: its line breaks escaped,
+  // no line break of its own at the end.
+  ASSERT_EQ(1, ImportText(h, dir, "Content-Transfer-Encoding: quoted-printable\r\n\r\na=0D=0Ab=0D=0A"));
+  EXPECT_EQ("a\r\nb\r\n", PartText(h, 0));
+  ASSERT_EQ(1, ImportText(h, dir, "Content-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\n\r\nx\r\n--B--"));
+  EXPECT_EQ(2, MimeGetMessagePartCount(h));
+  EXPECT_EQ("x", PartText(h, 1));
   for (const char* text : {"Subject: s\r\n\r\nBody\r\n", "Subject: s\n\nBody\n"}) {
     ASSERT_EQ(1, ImportText(h, dir, text));
     EXPECT_EQ("Body\r\n", PartText(h, 0)) << text;
@@ -578,7 +592,7 @@ TEST_F(MessageTest, ExportToTheClipboardAndImportFromIt) {
   ASSERT_EQ(1, MimeImportMessageA(other, ""));
   EXPECT_EQ("via clipboard", Header(other, "Subject"));
   ASSERT_EQ(2, MimeGetMessagePartCount(other));
-  EXPECT_EQ("part one\r\n\r\n", PartText(other, 1));
+  EXPECT_EQ("part one", PartText(other, 1));
   EXPECT_EQ(clip, ClipboardText());  // import leaves the clipboard as it was
   ASSERT_EQ(1, MimeImportMessageW(other, nullptr));
   EXPECT_EQ(2, MimeGetMessagePartCount(other));

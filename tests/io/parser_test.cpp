@@ -249,7 +249,7 @@ TEST_F(MessageTest, DelimiterLinesOfTheInnermostBoundary) {
       case kOpens:
         EXPECT_EQ(2, MimeGetMessagePartCount(h)) << line;
         EXPECT_EQ(1, MimeGetMessagePart(h)) << line;
-        EXPECT_EQ("pre\r\n", PartText(h, 0)) << line;
+        EXPECT_EQ("pre", PartText(h, 0)) << line;
         break;
       case kCloses:
         EXPECT_EQ(1, MimeGetMessagePartCount(h)) << line;
@@ -291,7 +291,9 @@ TEST_F(MessageTest, NestedMultipartsReturnToPartZeroAtEveryCloseDelimiter) {
   MessageRecord* m = Record(h);
   ASSERT_EQ(5, m->partCount);
   const int levels[] = {0, 0, 1, 1, 0};
-  const char* texts[] = {"preamble\r\nbetween\r\nepilogue\r\n", "", "one\r\n--A\r\n", "two\r\n", "three\r\n"};
+  // The line break in front of each delimiter belongs to the delimiter;
+  // part 0 gets its own back before the text that follows a close.
+  const char* texts[] = {"preamble\r\nbetween\r\nepilogue\r\n", "", "one\r\n--A", "two", "three"};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(levels[i], m->parts[i]->boundaryLevel) << i;
     EXPECT_EQ(texts[i], PartText(h, i)) << i;
@@ -305,6 +307,57 @@ TEST_F(MessageTest, NestedMultipartsReturnToPartZeroAtEveryCloseDelimiter) {
   ASSERT_EQ(6, m->partCount);
   EXPECT_EQ(0, m->parts[5]->boundaryLevel);
   EXPECT_EQ("four\r\n", PartText(h, 5));
+}
+
+// The line break in front of a delimiter line belongs to the delimiter, so
+// a part's text ends where the writer's text ended: with or without a line
+// break of its own, decoded or not. Fed whole or a byte at a time.
+TEST_F(MessageTest, TheLineBreakBeforeADelimiterBelongsToTheDelimiter) {
+  const std::string qp = "Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n";
+  struct Case {
+    std::string headers;  // of part 1
+    std::string body;     // its lines, up to the close delimiter
+    std::string text;     // what part 1 holds
+  };
+  const Case cases[] = {
+      {"", "x\r\n", "x"},
+      {"", "x\r\n\r\n", "x\r\n"},
+      {"", "x\ny\n", "x\r\ny"},
+      {"", "\r\n", ""},
+      {"", "", ""},
+      {qp, "a=3D\r\n", "a="},
+      {qp, "soft=\r\n", "soft"},
+      {qp, "lines=0D=0A\r\n", "lines\r\n"},
+      {qp, "cr=0D\r\n", "cr\r"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = kMultipartHead + "--B\r\n" + c.headers + "\r\n" + c.body + "--B--\r\n";
+    for (size_t piece : {text.size(), size_t(1)}) {
+      ASSERT_EQ(1, MimeResetMessage(h));
+      ASSERT_EQ(1, ParseInPieces(h, text, piece)) << c.body;
+      ASSERT_EQ(2, MimeGetMessagePartCount(h)) << c.body;
+      EXPECT_EQ(c.text, PartText(h, 1)) << c.body << " in pieces of " << piece;
+      // A text taken back to nothing leaves the part without text.
+      if (c.text.empty()) {
+        EXPECT_EQ(nullptr, Record(h)->parts[1]->textBlock) << c.body;
+      }
+    }
+  }
+}
+
+// Between calls the last line is stored with its line break; a delimiter
+// in the next call takes it back.
+TEST_F(MessageTest, ALineBreakStoredInOneCallIsTakenBackInTheNext) {
+  ASSERT_EQ(1, ParseWhole(h, kMultipartHead + "--B\r\n\r\nbody\r\n"));
+  EXPECT_EQ("body\r\n", PartText(h, 1));
+  ASSERT_EQ(1, ParseWhole(h, "--B--\r\n"));
+  EXPECT_EQ("body", PartText(h, 1));
+  // Text stored by the application in between is not taken back.
+  ASSERT_EQ(1, MimeResetMessage(h));
+  ASSERT_EQ(1, ParseWhole(h, kMultipartHead + "--B\r\n\r\nbody\r\n"));
+  ASSERT_EQ(4, MimeAppendMessageTextA(h, "more"));
+  ASSERT_EQ(1, ParseWhole(h, "--B--\r\n"));
+  EXPECT_EQ("body\r\nmore", PartText(h, 1));
 }
 
 TEST_F(MessageTest, TheLastLineIsAppliedByTheFinalLineEnd) {
@@ -582,7 +635,7 @@ TEST_F(MessageTest, TextFedInPiecesOfEverySizeGivesTheSameMessage) {
   EXPECT_EQ("folded over three lines", StoredValue(h, 0, "Subject"));
   EXPECT_EQ("from a by b", StoredValue(h, 0, "Received"));
   EXPECT_EQ("continued empty", StoredValue(h, 0, "Thread-Topic"));
-  EXPECT_EQ("caf\xe9 = softbreak\r\n" + std::string(2100, 'Q') + "=--outer\r\n", PartText(h, 2));
+  EXPECT_EQ("caf\xe9 = softbreak\r\n" + std::string(2100, 'Q') + "=--outer", PartText(h, 2));
   for (size_t size = 1; size <= 64; ++size) {
     ASSERT_EQ(1, MimeResetMessage(h));
     ASSERT_EQ(1, ParseInPieces(h, text, size)) << size;
