@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/limits.h"
 #include "core/message_store.h"
 #include "core/text_util.h"
 #include "headers/mime_tables.h"
@@ -21,7 +22,6 @@ static_assert(kPartEncoding7bit == kEncoding7bit, "7bit id");
 
 namespace {
 
-constexpr int kBoundaryParameterSize = 128;
 constexpr int kCharsetParameterSize = 64;
 constexpr int kNameParameterSize = 128;
 // The longest top-level type name of the table is "application".

@@ -170,11 +170,36 @@ class ExportWriter {
   bool failed_ = false;
 };
 
+// Follows the double-quoted strings of a header value byte by byte: inside
+// one, a backslash escapes the byte after it.
+class QuotedStringTracker {
+ public:
+  // Takes the next byte that is not white space.
+  void Take(unsigned char byte) {
+    if (escaped_) {
+      escaped_ = false;
+    } else if (inside_ && byte == '\\') {
+      escaped_ = true;
+    } else if (byte == '"') {
+      inside_ = !inside_;
+    }
+  }
+  void TakeWhiteSpace() { escaped_ = false; }
+  bool Inside() const { return inside_; }
+
+ private:
+  bool inside_ = false;
+  bool escaped_ = false;
+};
+
 // Writes a header value after "name: ". Bytes gather into a segment; at a
 // white-space byte the segment ends its line when the value is 72 bytes or
 // longer and the segment holds more than 72 bytes, or when the run of
 // white space there holds a CR or LF. The whole run is then replaced by
-// CR LF and, if the value goes on, one blank.
+// CR LF and, if the value goes on, one blank. White space inside a
+// double-quoted string is never folded for length, since reading the fold
+// back would collapse it into one blank; a CR or LF is, there too, so that
+// no stored line break reaches the output.
 void WriteFoldedValue(ExportWriter* writer, const char* value) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(value);
   const size_t length = std::strlen(value);
@@ -182,18 +207,21 @@ void WriteFoldedValue(ExportWriter* writer, const char* value) {
   size_t segmentStart = 0;
   size_t runEnd = 0;         // end of the white-space run last measured
   bool runBreaks = false;    // that run holds a CR or LF
+  QuotedStringTracker quotes;
   size_t index = 0;
   while (index < length) {
     if (!IsWhiteSpace(bytes[index])) {
+      quotes.Take(bytes[index]);
       ++index;
       continue;
     }
+    quotes.TakeWhiteSpace();
     if (index >= runEnd) {
       runEnd = index;
       runBreaks = false;
       for (; runEnd < length && IsWhiteSpace(bytes[runEnd]); ++runEnd) runBreaks = runBreaks || IsLineBreak(bytes[runEnd]);
     }
-    if (runBreaks || (foldsLongSegments && index - segmentStart > kFoldThreshold)) {
+    if (runBreaks || (foldsLongSegments && !quotes.Inside() && index - segmentStart > kFoldThreshold)) {
       writer->Write(value + segmentStart, index - segmentStart);
       writer->Write(kLineEnd, kLineEndLength);
       index = runEnd;
@@ -273,13 +301,21 @@ uint32_t WriteBody(ExportWriter* writer, const MessagePart* part) {
 }
 
 // Chooses the boundary of every delimiter line of a multipart export, in
-// writing order. A part is written under the boundary it was created with
-// (its creationBoundary, else its level's slot); a close delimiter uses the
-// boundary its level was last opened with during this export, else the
-// level's slot. Emit is called as emit(boundary, isClose).
+// writing order. The parts of a level are written under the boundary that
+// their container declares: part 0's boundary parameter for level 0, and
+// for a deeper level that of the multipart part written last one level up.
+// So every multipart part written declares the boundary of the delimiter
+// lines under it, even when its Content-Type was replaced after its
+// boundary was pushed. Without such a declaration a part is written under
+// the boundary it was created with (its creationBoundary, else its level's
+// slot). A close delimiter uses the boundary its level was last opened
+// with during this export, else the level's slot. Emit is called as
+// emit(boundary, isClose).
 class DelimiterSequence {
  public:
-  explicit DelimiterSequence(const MessageRecord* message) : message_(message) {}
+  explicit DelimiterSequence(const MessageRecord* message) : message_(message) {
+    DeclareChildren(message->parts[0], 0);
+  }
 
   // The close delimiters and the delimiter that go before `part`. False
   // when a boundary is missing or the part's level is outside the slots.
@@ -290,11 +326,14 @@ class DelimiterSequence {
     for (int k = previousLevel_; k > level; --k) {
       if (!EmitClose(k, emit)) return false;
     }
-    const char* boundary = part->creationBoundary != nullptr ? part->creationBoundary : message_->boundaries[level];
+    const char* boundary = declared_[level][0] != 0 ? declared_[level]
+                           : part->creationBoundary != nullptr ? part->creationBoundary
+                                                               : message_->boundaries[level];
     if (boundary == nullptr) return false;
     opened_[level] = boundary;
     previousLevel_ = level;
     emit(boundary, false);
+    DeclareChildren(part, level + 1);
     return true;
   }
 
@@ -316,8 +355,22 @@ class DelimiterSequence {
     return true;
   }
 
+  // The boundary that `part` declares for the parts of `level`, or none
+  // when it is not multipart or declares no boundary that could have been
+  // pushed. Deeper levels belong to containers not written yet.
+  void DeclareChildren(const MessagePart* part, int level) {
+    if (level >= kMaxBoundaries) return;
+    for (int k = level; k < kMaxBoundaries; ++k) declared_[k][0] = 0;
+    if (part->contentType != kContentTypeMultipart) return;
+    const HeaderField* field = FindHeader(part, "Content-Type");
+    if (field == nullptr || !GetHeaderParameter(field->value, "boundary", declared_[level], kBoundaryParameterSize)) {
+      declared_[level][0] = 0;
+    }
+  }
+
   const MessageRecord* message_;
   const char* opened_[kMaxBoundaries] = {};  // boundary each level was last opened with
+  char declared_[kMaxBoundaries][kBoundaryParameterSize] = {};  // boundary each level's container declares
   int previousLevel_ = 0;                     // level of the part written last
 };
 

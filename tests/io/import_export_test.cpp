@@ -157,6 +157,11 @@ TEST_F(MessageTest, LongValuesAreFoldedAtWhiteSpacePastSeventyTwoBytes) {
       {std::string(80, 'x') + " \t ", std::string(80, 'x') + "\r\n"},
       {std::string(73, 'x') + " " + std::string(73, 'y') + " z",
        std::string(73, 'x') + "\r\n " + std::string(73, 'y') + "\r\n z\r\n"},
+      // Never inside a double-quoted string, where a fold would read back
+      // as one blank; after it, folding goes on.
+      {"\"" + a72 + "  b\" c", "\"" + a72 + "  b\"\r\n c\r\n"},
+      {"\"a\\\" " + a72 + " b\" c", "\"a\\\" " + a72 + " b\"\r\n c\r\n"},
+      {"\"" + a72 + " unclosed", "\"" + a72 + " unclosed\r\n"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Subject", c.value.c_str()));
@@ -176,6 +181,7 @@ TEST_F(MessageTest, LineBreaksInValuesAreAlwaysWrittenAsOneFold) {
       {"a\nb\rc", "a\r\n b\r\n c\r\n"},
       {"tail\r\n", "tail\r\n"},
       {"\r\nlead", "\r\n lead\r\n"},
+      {"\"in\r\nquotes\"", "\"in\r\n quotes\"\r\n"},
   };
   ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Subject", "placeholder"));
   for (const Case& c : cases) {
@@ -272,6 +278,32 @@ TEST_F(MessageTest, PartsAreWrittenUnderTheBoundaryTheyWereCreatedWith) {
   }
   EXPECT_EQ("c1", PartText(again, 5));
   MimeDeleteMessage(again);
+}
+
+// Every multipart part written declares the boundary of the delimiter lines
+// under it, also when a later Content-Type line replaced the one whose
+// boundary the parser used: the message reads back with the same parts,
+// and is written the same way again.
+TEST_F(MessageTest, ExportWritesTheDelimitersOfTheDeclaredBoundary) {
+  ScratchDir dir;
+  const std::string texts[] = {
+      "Content-Type: multipart/mixed; boundary=X\r\nContent-Type: text/plain\r\n\r\n"
+      "--X\r\n\r\nbody\r\n--X--\r\n",
+      // A quoted boundary holding two blanks, in a line long enough to fold.
+      "Content-Type: multipart/mixed; charset=us-ascii; boundary=\"0123456789 abcdefghijklmnopqrstuvwxyz:=?  \"\r\n\r\n"
+      "--0123456789 abcdefghijklmnopqrstuvwxyz:=?  \r\n\r\none\r\n"
+      "--0123456789 abcdefghijklmnopqrstuvwxyz:=?  --\r\n",
+  };
+  for (const std::string& text : texts) {
+    ASSERT_EQ(1, ImportText(h, dir, text));
+    const std::string first = ExportText(h, dir, "first.eml");
+    MessageHandle copy = MimeCreateMessage();
+    ASSERT_EQ(1, ImportText(copy, dir, first, "copy.eml"));
+    EXPECT_EQ(MimeGetMessagePartCount(h), MimeGetMessagePartCount(copy)) << first;
+    for (int i = 0; i < MimeGetMessagePartCount(h); ++i) EXPECT_EQ(PartText(h, i), PartText(copy, i)) << first;
+    EXPECT_EQ(first, ExportText(copy, dir, "second.eml"));
+    MimeDeleteMessage(copy);
+  }
 }
 
 TEST_F(MessageTest, QuotedPrintableTextBodiesAreWrittenEncoded) {
@@ -684,12 +716,12 @@ void ExpectSamePart(MessageHandle original, MessageHandle copy, int index, const
   EXPECT_EQ(std::string::npos, added.find_first_not_of("\r\n")) << file << " part " << index;
 }
 
-// Malformed messages whose structure the layout cannot carry: a later
-// Content-Type replaces a multipart one whose boundary was pushed
-// already, or a quoted boundary ends in blanks that a fold collapses.
+// Malformed messages whose structure the layout cannot carry: in a nested
+// part, a later non-multipart Content-Type replaces a multipart one whose
+// boundary was pushed already, so the parts opened under it have no
+// container that declares it.
 bool StructureCannotSurvive(const std::string& file) {
-  for (const char* name : {"mimetools-testmsgs_multi-bad.msg", "testmsgs_weird-boundary.msg", "mp-malformed/020.eml",
-                           "mp-malformed/021.eml"}) {
+  for (const char* name : {"mp-malformed/020.eml", "mp-malformed/021.eml"}) {
     if (file.size() >= std::strlen(name) && file.compare(file.size() - std::strlen(name), std::string::npos, name) == 0) {
       return true;
     }
