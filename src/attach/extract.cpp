@@ -13,6 +13,7 @@
 #include "headers/encoded_words.h"
 #include "headers/header_list.h"
 #include "headers/mime_tables.h"
+#include "headers/parameters.h"
 #include "ornamail.h"
 #include "platform/platform.h"
 #include "text/message_text.h"
@@ -105,17 +106,35 @@ void DecodeNameInto(const char* raw, char* buffer, int size) {
   CopyBounded(buffer, size, decoded);
 }
 
+// Copies the parameter `parameter` of `value` in any form into the
+// caller's buffer: an extended (RFC 2231) name as it decodes, a plain one
+// with its encoded words decoded.
+bool CopyNameParameter(const char* value, const char* parameter, char* buffer, int size) {
+  char raw[kAttachedNameSize];
+  switch (GetParameterAnyForm(value, parameter, raw, kAttachedNameSize, kAttachedNameSize)) {
+    case ParameterForm::kExtended:
+      CopyBounded(buffer, size, raw);
+      return true;
+    case ParameterForm::kPlain:
+      DecodeNameInto(raw, buffer, size);
+      return true;
+    case ParameterForm::kNone:
+      break;
+  }
+  return false;
+}
+
 // The filename parameter of a Content-Disposition of type attachment.
-bool NameFromDisposition(MessageRecord* message, char* raw) {
+bool NameFromDisposition(MessageRecord* message, char* buffer, int size) {
   const char* value = GetHeaderField(message, message->currentPart, "Content-Disposition");
   return value != nullptr && EqualsIgnoreCaseN(value, "attachment", 10) &&
-         GetHeaderParameter(value, "filename", raw, kAttachedNameSize);
+         CopyNameParameter(value, "filename", buffer, size);
 }
 
 // The name parameter of the Content-Type.
-bool NameFromContentType(MessageRecord* message, char* raw) {
+bool NameFromContentType(MessageRecord* message, char* buffer, int size) {
   const char* value = GetHeaderField(message, message->currentPart, "Content-Type");
-  return value != nullptr && GetHeaderParameter(value, "name", raw, kAttachedNameSize);
+  return value != nullptr && CopyNameParameter(value, "name", buffer, size);
 }
 
 // The name on a begin line of a part announced by X-Attachments or
@@ -131,17 +150,11 @@ bool NameFromBeginLine(MessageRecord* message, char* raw, int size) {
 }
 
 int GetAttachedFileName(MessageRecord* message, char* buffer, int size) {
+  if (NameFromDisposition(message, buffer, size)) return 1;
+  SetLastErrorCode(0);
+  if (NameFromContentType(message, buffer, size)) return 1;
+  SetLastErrorCode(0);
   char raw[kAttachedNameSize];
-  if (NameFromDisposition(message, raw)) {
-    DecodeNameInto(raw, buffer, size);
-    return 1;
-  }
-  SetLastErrorCode(0);
-  if (NameFromContentType(message, raw)) {
-    DecodeNameInto(raw, buffer, size);
-    return 1;
-  }
-  SetLastErrorCode(0);
   if (NameFromBeginLine(message, raw, size)) {
     DecodeNameInto(raw, buffer, size);
     return 1;

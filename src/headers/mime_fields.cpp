@@ -9,6 +9,7 @@
 #include "core/message_store.h"
 #include "core/text_util.h"
 #include "headers/mime_tables.h"
+#include "headers/parameters.h"
 #include "platform/platform.h"
 
 namespace ornamail {
@@ -86,8 +87,7 @@ int HandleContentType(MessageRecord* message, int partIndex, MessagePart* part, 
                         ? CharsetIdForName(charset)
                         : kCharsetUsAscii;
   }
-  char name[kNameParameterSize];
-  if (GetHeaderParameter(value, "name", name, kNameParameterSize)) part->isAttachment = 1;
+  if (HasParameterAnyForm(value, "name", kNameParameterSize)) part->isAttachment = 1;
   return 1;
 }
 
@@ -97,9 +97,7 @@ int HandleContentTransferEncoding(MessageRecord*, int, MessagePart* part, const 
 }
 
 int HandleContentDisposition(MessageRecord*, int, MessagePart* part, const char* value) {
-  char filename[kNameParameterSize];
-  if (EqualsIgnoreCaseN(value, "attachment", 10) &&
-      GetHeaderParameter(value, "filename", filename, kNameParameterSize)) {
+  if (EqualsIgnoreCaseN(value, "attachment", 10) && HasParameterAnyForm(value, "filename", kNameParameterSize)) {
     part->isAttachment = 1;
   }
   return 1;

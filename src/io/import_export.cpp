@@ -14,6 +14,7 @@
 #include "core/wide.h"
 #include "headers/header_list.h"
 #include "headers/mime_tables.h"
+#include "headers/parameters.h"
 #include "io/parser.h"
 #include "ornamail.h"
 #include "platform/platform.h"
