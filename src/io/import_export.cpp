@@ -324,6 +324,8 @@ class DelimiterSequence {
   bool BeforePart(const MessagePart* part, Emit&& emit) {
     int level = part->boundaryLevel;
     if (level < 0 || level >= kMaxBoundaries) return false;
+    if (level <= previousLevel_) CloseChildlessContainer(emit);
+    childless_ = false;
     for (int k = previousLevel_; k > level; --k) {
       if (!EmitClose(k, emit)) return false;
     }
@@ -341,6 +343,7 @@ class DelimiterSequence {
   // The close delimiters after the last part, from its level down to 0.
   template <typename Emit>
   bool AtEnd(Emit&& emit) {
+    CloseChildlessContainer(emit);
     for (int k = previousLevel_; k >= 0; --k) {
       if (!EmitClose(k, emit)) return false;
     }
@@ -350,10 +353,21 @@ class DelimiterSequence {
  private:
   template <typename Emit>
   bool EmitClose(int level, Emit& emit) {
-    const char* boundary = opened_[level] != nullptr ? opened_[level] : message_->boundaries[level];
+    const char* boundary = opened_[level] != nullptr ? opened_[level]
+                           : declared_[level][0] != 0 ? declared_[level]
+                                                      : message_->boundaries[level];
     if (boundary == nullptr) return false;
     emit(boundary, true);
     return true;
+  }
+
+  // A multipart part written last whose children did not follow is closed
+  // right after its body, so that its boundary, open on reading, does not
+  // take in the delimiters written after it.
+  template <typename Emit>
+  void CloseChildlessContainer(Emit& emit) {
+    if (childless_) emit(declared_[previousLevel_ + 1], true);
+    childless_ = false;
   }
 
   // The boundary that `part` declares for the parts of `level`, or none
@@ -367,12 +381,14 @@ class DelimiterSequence {
     if (field == nullptr || !GetHeaderParameter(field->value, "boundary", declared_[level], kBoundaryParameterSize)) {
       declared_[level][0] = 0;
     }
+    childless_ = declared_[level][0] != 0 && part != message_->parts[0];
   }
 
   const MessageRecord* message_;
   const char* opened_[kMaxBoundaries] = {};  // boundary each level was last opened with
   char declared_[kMaxBoundaries][kBoundaryParameterSize] = {};  // boundary each level's container declares
   int previousLevel_ = 0;                     // level of the part written last
+  bool childless_ = false;                    // that part is a container whose children did not follow yet
 };
 
 // True when every delimiter a multipart export writes has its boundary.

@@ -197,6 +197,14 @@ MessagePart* CurrentPartOrNull(MessageRecord* message) {
   return index >= 0 && index < message->partCount ? message->parts[index] : nullptr;
 }
 
+// The part's held state when a delimiter took its last line break and the
+// text is still as it left it; else null.
+HeldLineBreak* TakenBreakOf(MessagePart* part) {
+  if (part == nullptr) return nullptr;
+  HeldLineBreak& held = part->heldBreak;
+  return held.state == kLineBreakTaken && part->textLength == held.start ? &held : nullptr;
+}
+
 }  // namespace
 
 ParseSession::ParseSession(MessageRecord* message, bool skipZeroBytes)
@@ -241,8 +249,13 @@ int ParseSession::Feed(const char* text, size_t length) {
 }
 
 int ParseSession::EndOfText() {
-  if (message_->lineLength == 0 && message_->lineOverflow == 0) return 1;
-  return DispatchLine(false) ? 1 : FailFeed();
+  if ((message_->lineLength > 0 || message_->lineOverflow != 0) && !DispatchLine(false)) return FailFeed();
+  // Empty lines after a taken line break are text when no delimiter
+  // follows them.
+  MessagePart* part = CurrentPartOrNull(message_);
+  HeldLineBreak* held = TakenBreakOf(part);
+  if (held == nullptr || held->emptyLines == 0) return 1;
+  return RestoreTakenLineBreak() ? 1 : 0;
 }
 
 int ParseSession::FailFeed() {
@@ -339,18 +352,26 @@ bool ParseSession::ClosePart() {
 
 // What the session knows of the current part no longer holds: another
 // part became current.
-void ParseSession::ForgetCurrentPart() {
-  bodyDecodes_ = -1;
-  breakRestored_ = false;
-}
+void ParseSession::ForgetCurrentPart() { bodyDecodes_ = -1; }
 
 // A delimiter line follows: the line break the parser stored last at the
-// end of the current part's text belongs to it and leaves the text. A
-// break taken before stays taken.
+// end of the current part's text belongs to it and leaves the text. After
+// a break taken before, n empty lines held since hold n - 1 line breaks of
+// text (the last break is the delimiter's): when there are any, they go in
+// after the taken break; when there are none, the text stays as it is.
 bool ParseSession::TakeBackLineBreak() {
   MessagePart* part = CurrentPartOrNull(message_);
   if (part == nullptr) return true;
   HeldLineBreak& held = part->heldBreak;
+  if (TakenBreakOf(part) != nullptr) {
+    int breaks = held.emptyLines > 1 ? held.emptyLines : 0;
+    held.emptyLines = 0;
+    if (breaks == 0) return true;
+    held = HeldLineBreak{};
+    if (!StoreLineBreaks(breaks)) return false;
+    held = HeldLineBreak{kLineBreakTaken, part->textLength, part->textLength, 0};
+    return true;
+  }
   if (held.state != kLineBreakStored) return true;
   if (part->textLength != held.end || !TruncatePartText(part, held.start)) {
     held = HeldLineBreak{};
@@ -361,17 +382,23 @@ bool ParseSession::TakeBackLineBreak() {
   return true;
 }
 
-// The first text the parser adds to a part since it became current: a line
-// break that a delimiter took from the part's text goes back first.
+// Text follows in the current part: a line break that a delimiter took
+// from its text goes back first, with the breaks of the empty lines held
+// since.
 bool ParseSession::RestoreTakenLineBreak() {
-  if (breakRestored_) return true;
-  breakRestored_ = true;
   MessagePart* part = CurrentPartOrNull(message_);
-  if (part == nullptr) return true;
-  HeldLineBreak held = part->heldBreak;
-  if (held.state != kLineBreakTaken || part->textLength != held.start) return true;
+  if (TakenBreakOf(part) == nullptr) return true;
+  int breaks = 1 + part->heldBreak.emptyLines;
   part->heldBreak = HeldLineBreak{};
-  return StoreText("\n", 1);
+  return StoreLineBreaks(breaks);
+}
+
+bool ParseSession::StoreLineBreaks(int count) {
+  if (!FlushTextRun()) return false;
+  for (int i = 0; i < count; ++i) {
+    if (!StoreText("\n", 1)) return false;
+  }
+  return true;
 }
 
 int ParseSession::ApplyHeaderLine(const char* line, size_t length) {
@@ -473,6 +500,13 @@ bool ParseSession::BodyDecodesQuotedPrintable() {
 // of its own; it is decoded whole.
 bool ParseSession::AppendBodyLine(const char* line, size_t length) {
   size_t textLength = length - 1;
+  if (textLength == 0) {
+    MessagePart* part = CurrentPartOrNull(message_);
+    if (TakenBreakOf(part) != nullptr) {
+      ++part->heldBreak.emptyLines;
+      return true;
+    }
+  }
   if (BodyDecodesQuotedPrintable() && textLength > 0 && line[textLength - 1] == '=') {
     return AppendBodyText(line, length);
   }
@@ -512,7 +546,7 @@ bool ParseSession::StoreLineBreak() {
   if (part == nullptr) return StoreText("\n", 1);  // fails, with the part lookup's error
   int32_t before = part->textLength;
   if (!StoreText("\n", 1)) return false;
-  part->heldBreak = HeldLineBreak{kLineBreakStored, before, part->textLength};
+  part->heldBreak = HeldLineBreak{kLineBreakStored, before, part->textLength, 0};
   return true;
 }
 

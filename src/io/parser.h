@@ -20,8 +20,10 @@
 // break stands (MessagePart::heldBreak); a delimiter line that follows
 // takes it back out of the text. When part 0 receives text again after a
 // close delimiter, the break taken from its text is put back first, so the
-// preamble's last line and the epilogue never run together. A part whose
-// text was written followed by a delimiter thus reads back exactly.
+// preamble's last line and the epilogue never run together; an epilogue of
+// nothing (a close delimiter right before the next delimiter) adds
+// nothing. A part whose text was written followed by a delimiter thus
+// reads back exactly.
 #ifndef ORNAMAIL_IO_PARSER_H
 #define ORNAMAIL_IO_PARSER_H
 
@@ -51,10 +53,11 @@ class ParseSession {
   // is dropped (lineLength 0) and the bytes after it are not looked at.
   int Feed(const char* text, size_t length);
 
-  // Dispatches a last line that has no line end, as it stands: a body line
-  // is stored without a line break. For the end of a whole text (import);
-  // a caller of MimeParseBufferA completes its last line with CR LF
-  // instead. Returns 1, or 0 with the error of the line that failed.
+  // The end of a whole text (import): dispatches a last line that has no
+  // line end as it stands (a body line is stored without a line break),
+  // and stores the line breaks held for a delimiter that will not come. A
+  // caller of MimeParseBufferA completes its last line with CR LF instead.
+  // Returns 1, or 0 with the error of the line that failed.
   int EndOfText();
 
   // Applies one header line (a field line or a continuation line) of
@@ -84,6 +87,7 @@ class ParseSession {
   bool BodyDecodesQuotedPrintable();
   void ForgetCurrentPart();
   bool RestoreTakenLineBreak();
+  bool StoreLineBreaks(int count);
   bool TakeBackLineBreak();
   bool AppendBodyLine(const char* line, size_t length);
   bool AppendBodyText(const char* bytes, size_t length);
@@ -96,7 +100,6 @@ class ParseSession {
   MessageRecord* message_;
   bool skipZeroBytes_;
   int bodyDecodes_ = -1;  // cached IsQuotedPrintableTextPart of the current part; -1 unknown
-  bool breakRestored_ = false;  // the current part's taken line break was looked at
   char* run_ = nullptr;   // body text gathered for one store (kTextRunCapacity bytes), or null
   size_t runLength_ = 0;  // bytes in run_
   bool runEndsWithLineBreak_ = false;  // the run's last byte is the LF of a whole body line

@@ -289,6 +289,10 @@ TEST_F(MessageTest, ExportWritesTheDelimitersOfTheDeclaredBoundary) {
   const std::string texts[] = {
       "Content-Type: multipart/mixed; boundary=X\r\nContent-Type: text/plain\r\n\r\n"
       "--X\r\n\r\nbody\r\n--X--\r\n",
+      // A nested multipart without parts of its own is closed after its
+      // body, or its boundary would take in the delimiters after it.
+      "Content-Type: multipart/mixed; boundary=A\r\n\r\n--A\r\n"
+      "Content-Type: multipart/alternative; boundary=B\r\n\r\ninner text\r\n--A--\r\nepilogue\r\n",
       // A quoted boundary holding two blanks, in a line long enough to fold.
       "Content-Type: multipart/mixed; charset=us-ascii; boundary=\"0123456789 abcdefghijklmnopqrstuvwxyz:=?  \"\r\n\r\n"
       "--0123456789 abcdefghijklmnopqrstuvwxyz:=?  \r\n\r\none\r\n"
@@ -689,55 +693,67 @@ std::string Unfolded(const std::string& value) {
   return out;
 }
 
-// Checks that every field of `original`'s part `index` comes back in
-// `copy` with the same value (a field deleted from a part may come back
-// with its default), and that the text comes back whole, followed by
-// nothing but the line breaks that the layout adds before delimiters and,
-// after a nested multipart left open, the close delimiters written after
-// it (only the innermost boundary is recognised, so they read as text).
-void ExpectSamePart(MessageHandle original, MessageHandle copy, int index, const std::string& file) {
-  std::vector<std::string> theirs = FieldsOf(copy, index);
-  for (std::string& field : theirs) field = Unfolded(field);
-  for (const std::string& field : FieldsOf(original, index)) {
-    EXPECT_NE(theirs.end(), std::find(theirs.begin(), theirs.end(), Unfolded(field)))
-        << file << " part " << index << ": " << field;
+// The stored fields of part `index` (the wire form, white space runs made
+// one blank), sorted for part 0 (export reorders it) and without its trace
+// fields.
+std::vector<std::string> StoredFieldsOf(MessageHandle h, int index) {
+  std::vector<std::string> fields;
+  for (ornamail::HeaderField* f = Record(h)->parts[index]->headerHead; f != nullptr; f = f->next) {
+    if (f->name == nullptr) continue;
+    if (index == 0 && (ornamail::EqualsIgnoreCase(f->name, "Received") || ornamail::EqualsIgnoreCase(f->name, "Return-Path") ||
+                       ornamail::EqualsIgnoreCase(f->name, "X400-Received"))) {
+      continue;
+    }
+    fields.push_back(std::string(f->name) + ": " + Unfolded(f->value));
   }
-  const std::string before = PartText(original, index);
-  const std::string after = PartText(copy, index);
-  ASSERT_GE(after.size(), before.size()) << file << " part " << index;
-  EXPECT_EQ(before, after.substr(0, before.size())) << file << " part " << index;
-  std::string added = after.substr(before.size());
-  MessageRecord* m = Record(original);
-  for (const char* boundary : m->boundaries) {
-    if (boundary == nullptr) continue;
-    const std::string close = "--" + std::string(boundary) + "--";
-    for (size_t at = added.find(close); at != std::string::npos; at = added.find(close)) added.erase(at, close.size());
-  }
-  EXPECT_EQ(std::string::npos, added.find_first_not_of("\r\n")) << file << " part " << index;
+  if (index == 0) std::sort(fields.begin(), fields.end());
+  return fields;
 }
 
-// Malformed messages whose structure the layout cannot carry: in a nested
-// part, a later non-multipart Content-Type replaces a multipart one whose
-// boundary was pushed already, so the parts opened under it have no
-// container that declares it.
-bool StructureCannotSurvive(const std::string& file) {
-  for (const char* name : {"mp-malformed/020.eml", "mp-malformed/021.eml"}) {
-    if (file.size() >= std::strlen(name) && file.compare(file.size() - std::strlen(name), std::string::npos, name) == 0) {
-      return true;
-    }
+// Checks that part `index` of `copy` has the text of `original`'s, and
+// every field of it with the same stored value (a field deleted from a part
+// comes back with its default, so `copy` may have more).
+void ExpectSamePart(MessageHandle original, MessageHandle copy, int index, const std::string& file) {
+  const std::vector<std::string> theirs = StoredFieldsOf(copy, index);
+  for (const std::string& field : StoredFieldsOf(original, index)) {
+    EXPECT_NE(theirs.end(), std::find(theirs.begin(), theirs.end(), field)) << file << " part " << index << ": " << field;
+  }
+  EXPECT_EQ(PartText(original, index), PartText(copy, index)) << file << " part " << index;
+}
+
+// Malformed messages that the layout cannot carry:
+//  - 020 and 021: in a nested part, a later non-multipart Content-Type
+//    replaces a multipart one whose boundary was pushed already, so the
+//    parts opened under it have no container that declares it, and their
+//    delimiters read back as text;
+//  - thirdparty 004: an empty Content-Transfer-Encoding line removes a
+//    part's default field, which the part gets again when it is read back.
+const char* const kUnstableCorpusMessages[] = {"mp-malformed/020.eml", "mp-malformed/021.eml", "mp-thirdparty/004.eml"};
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), std::string::npos, tail) == 0;
+}
+
+bool IsKnownUnstable(const std::string& file) {
+  for (const char* name : kUnstableCorpusMessages) {
+    if (EndsWith(file, name)) return true;
   }
   return false;
 }
 
-// Every real message imports or fails with a clear code. What imports
-// exports, reads back with the same parts, fields and texts, and is stable
-// from then on: exporting and importing it again changes no part.
-TEST_F(MessageTest, EveryCorpusMessageImportsExportsAndReadsBack) {
+// Every real message imports or fails with a clear code. What imports and
+// exports is stable on its second cycle: the re-import of its export has
+// the same parts, texts and fields, and exporting it again gives the same
+// bytes. The messages that are not are exactly the known ones.
+TEST_F(MessageTest, EveryCorpusMessageIsStableOnItsSecondCycle) {
   if (!CorpusAvailable()) GTEST_SKIP() << "no corpus";
   ScratchDir dir;
   MessageHandle copy = MimeCreateMessage();
-  MessageHandle again = MimeCreateMessage();
   int imported = 0;
+  std::vector<std::string> unstable;
+  std::vector<std::string> notExported;
+  const std::string first = dir.File("first.eml");
+  const std::string second = dir.File("second.eml");
   for (const char* folder : {"m4j", "mk-messages", "mp-legacy", "mp-malformed", "mp-rfc", "mp-thirdparty", "bench"}) {
     for (const std::string& file : CorpusFiles(folder)) {
       if (MimeImportMessageA(h, file.c_str()) == 0) {
@@ -748,31 +764,25 @@ TEST_F(MessageTest, EveryCorpusMessageImportsExportsAndReadsBack) {
         continue;
       }
       ++imported;
-      const std::string first = dir.File("first.eml");
-      const std::string second = dir.File("second.eml");
       if (MimeExportMessageA(h, first.c_str()) == 0) {
         EXPECT_EQ(unsigned(MIME_ERROR_INVALID_BOUNDARY), LastError()) << file;
+        notExported.push_back(file.substr(file.find(folder)));
         continue;
       }
       ASSERT_EQ(1, MimeImportMessageA(copy, first.c_str())) << file << " " << LastError();
-      if (!StructureCannotSurvive(file)) {
-        EXPECT_EQ(LevelsOf(h), LevelsOf(copy)) << file;
-        if (LevelsOf(h) == LevelsOf(copy)) {
-          for (int i = 0; i < MimeGetMessagePartCount(h); ++i) ExpectSamePart(h, copy, i, file);
-        }
-      }
       ASSERT_EQ(1, MimeExportMessageA(copy, second.c_str())) << file;
-      ASSERT_EQ(1, MimeImportMessageA(again, second.c_str())) << file;
-      EXPECT_EQ(LevelsOf(copy), LevelsOf(again)) << file;
-      if (LevelsOf(copy) != LevelsOf(again)) continue;
-      for (int i = 0; i < MimeGetMessagePartCount(copy); ++i) {
-        EXPECT_EQ(FieldsOf(copy, i), FieldsOf(again, i)) << file << " part " << i;
-      }
+      const bool stable = LevelsOf(h) == LevelsOf(copy) && ReadFile(first) == ReadFile(second);
+      if (!stable) unstable.push_back(file.substr(file.find(folder)));
+      if (!stable || IsKnownUnstable(file)) continue;
+      for (int i = 0; i < MimeGetMessagePartCount(h); ++i) ExpectSamePart(h, copy, i, file);
     }
   }
   EXPECT_GT(imported, 200);
+  EXPECT_EQ(std::vector<std::string>(std::begin(kUnstableCorpusMessages), std::end(kUnstableCorpusMessages)), unstable);
+  // Boundaries of 128 bytes or more are never pushed, so these cannot be
+  // exported: their multipart part 0 has no boundary.
+  EXPECT_EQ(3u, notExported.size()) << ::testing::PrintToString(notExported);
   MimeDeleteMessage(copy);
-  MimeDeleteMessage(again);
 }
 
 }  // namespace

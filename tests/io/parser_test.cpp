@@ -345,6 +345,46 @@ TEST_F(MessageTest, TheLineBreakBeforeADelimiterBelongsToTheDelimiter) {
   }
 }
 
+// After a close delimiter, part 0 gets back the line break taken from its
+// text only when text follows: a run of n empty lines before the next
+// delimiter holds n - 1 line breaks (the last is the delimiter's), and at
+// the end of the text all of them.
+TEST_F(MessageTest, TextAfterACloseDelimiterJoinsPartZerosTextOnItsOwnLine) {
+  const std::string head =
+      "Content-Type: multipart/mixed; boundary=A\r\n\r\npre\r\n--A\r\n"
+      "Content-Type: multipart/alternative; boundary=B\r\n\r\n--B\r\n\r\nb\r\n--B--\r\n";
+  struct Case {
+    std::string between;  // after the nested close, before the next --A
+    std::string text;     // part 0 then
+  };
+  const Case cases[] = {
+      {"", "pre"},
+      {"\r\n", "pre"},
+      {"\r\n\r\n", "pre\r\n\r\n"},
+      {"x\r\n", "pre\r\nx"},
+      {"\r\nx\r\n\r\n", "pre\r\n\r\nx\r\n"},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    const std::string text = head + c.between + "--A\r\n\r\na2\r\n--A--\r\n";
+    for (size_t piece : {text.size(), size_t(1)}) {
+      ASSERT_EQ(1, MimeResetMessage(h));
+      ASSERT_EQ(1, ParseInPieces(h, text, piece));
+      EXPECT_EQ(c.text, PartText(h, 0)) << c.between << " in pieces of " << piece;
+    }
+  }
+  const Case endings[] = {
+      {"", "pre"},
+      {"\r\n", "pre\r\n\r\n"},
+      {"epi", "pre\r\nepi"},
+      {"\r\nepi\r\n", "pre\r\n\r\nepi\r\n"},
+  };
+  for (const Case& c : endings) {
+    ASSERT_EQ(1, ImportText(h, dir, head + "--A--\r\n" + c.between));
+    EXPECT_EQ(c.text, PartText(h, 0)) << c.between;
+  }
+}
+
 // Between calls the last line is stored with its line break; a delimiter
 // in the next call takes it back.
 TEST_F(MessageTest, ALineBreakStoredInOneCallIsTakenBackInTheNext) {
