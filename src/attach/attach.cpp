@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/message_store.h"
 #include "core/temp_file.h"
+#include "core/text_util.h"
 #include "core/wide.h"
 #include "headers/header_list.h"
 #include "headers/mime_tables.h"
@@ -25,7 +26,10 @@ namespace {
 constexpr unsigned kAttachOptionMask = 0xFFFF;
 
 constexpr char kPreambleLine[] = "This is a multi-part message in MIME format.\r\n";
-constexpr char kDispositionFormat[] = "attachment; filename=\"%s\"";
+constexpr char kDispositionPrefix[] = "attachment; filename=";
+constexpr char kNameParameterPrefix[] = "; name=";
+constexpr char kContentTypeName[] = "Content-Type";
+constexpr char kTransferEncodingName[] = "Content-Transfer-Encoding";
 
 // Bytes of one uuencoded data line (45 input bytes) and the input it holds.
 constexpr int64_t kUuencodeLineInput = 45;
@@ -124,38 +128,101 @@ uint32_t LoadDataFile(const char* path, int64_t knownSize, AttachmentData* data)
   return 0;
 }
 
+// A copy of the readable value of part 0's field `name`, or null when it
+// has none (or memory ran out: the body part then keeps its default).
+char* CopyOfFirstPartField(MessageRecord* message, const char* name) {
+  HeaderField* field = FindHeader(message->parts[0], name);
+  const char* value = field != nullptr ? ReadableHeaderValue(field, name) : nullptr;
+  return value != nullptr ? CopyString(value) : nullptr;
+}
+
+// The description of the body that moves out of part 0: its Content-Type
+// and Content-Transfer-Encoding as they stood.
+struct BodyDescription {
+  char* contentType = nullptr;
+  char* transferEncoding = nullptr;
+  ~BodyDescription() {
+    platform::Free(contentType);
+    platform::Free(transferEncoding);
+  }
+};
+
 // Turns the single-part message into a multipart container: part 0 becomes
 // multipart/mixed with a new boundary unless it is multipart already, before
 // part 1 is created, so that part 1 is delimited by that boundary even when
-// an older one still holds its slot; part 1 takes part 0's text, and part 0
-// gets the preamble line. False when the part cannot be created (its error
-// set).
+// an older one still holds its slot; part 1 takes part 0's text with the
+// Content-Type and Content-Transfer-Encoding that described it (a body
+// stored decoded stays described as such), part 0's transfer encoding
+// becomes 7bit, and part 0 gets the preamble line. False when the part
+// cannot be created (its error set).
 bool MakeMultipartContainer(MessageRecord* message) {
   MessagePart* first = LookUpPart(message, 0);
   if (first == nullptr) return false;
-  if (first->contentType != kContentTypeMultipart) SetMultipartMixedContentType(message);
+  BodyDescription description;
+  if (first->contentType != kContentTypeMultipart) {
+    description.contentType = CopyOfFirstPartField(message, kContentTypeName);
+    description.transferEncoding = CopyOfFirstPartField(message, kTransferEncodingName);
+    SetMultipartMixedContentType(message);
+  }
   const int bodyIndex = CreatePart(message);
   if (bodyIndex < 0) return false;
   MessagePart* container = LookUpPart(message, 0);
   MessagePart* body = LookUpPart(message, bodyIndex);
   if (container == nullptr || body == nullptr) return false;
+  if (description.contentType != nullptr) SetHeaderField(message, bodyIndex, kContentTypeName, description.contentType);
+  if (description.transferEncoding != nullptr) {
+    SetHeaderField(message, bodyIndex, kTransferEncodingName, description.transferEncoding);
+  }
   MovePartText(container, body);
+  SetHeaderField(message, 0, kTransferEncodingName, TransferEncodingNameForId(kEncoding7bit));
   SelectPart(message, 0);
   AppendMessageTextBytes(message, kPreambleLine, static_cast<int>(sizeof kPreambleLine - 1));
   return true;
 }
 
+// True when a name holds a byte that a header writes as encoded text.
+bool NameNeedsEncoding(const char* name) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) {
+    if (*p < 32 || *p >= 128) return true;
+  }
+  return false;
+}
+
+// `before`, `prefix` and `name` as a quoted string: its quotes and
+// backslashes escaped, so that it stays one parameter whatever it holds.
+// A heap string, or null when memory ran out.
+char* PrefixedQuotedName(const char* before, const char* prefix, const char* name) {
+  const size_t length = std::strlen(before) + std::strlen(prefix) + 2 * std::strlen(name) + 3;
+  char* text = static_cast<char*>(platform::Allocate(length));
+  if (text == nullptr) return nullptr;
+  char* out = text;
+  for (const char* p = before; *p != 0; ++p) *out++ = *p;
+  for (const char* p = prefix; *p != 0; ++p) *out++ = *p;
+  *out++ = '"';
+  for (const char* p = name; *p != 0; ++p) {
+    if (*p == '"' || *p == '\\') *out++ = '\\';
+    *out++ = *p;
+  }
+  *out++ = '"';
+  *out = 0;
+  return text;
+}
+
 // Labels the current (attachment) part. The results are not examined: a
-// header that cannot be stored leaves the attachment in place.
+// header that cannot be stored leaves the attachment in place. The file
+// name goes into the disposition as a quoted string; a name with bytes
+// outside printable ASCII also goes into the Content-Type, for readers
+// that look only there (the header list writes both in the forms those
+// fields take for such bytes).
 void LabelAttachmentPart(MessageRecord* message, const char* typeText, int32_t encoding,
                          const char* fileName, int32_t dataSize) {
   const int part = message->currentPart;
-  SetHeaderField(message, part, "Content-Type", typeText);
-  SetHeaderField(message, part, "Content-Transfer-Encoding", TransferEncodingNameForId(encoding));
-  const size_t dispositionSize = sizeof kDispositionFormat + std::strlen(fileName);
-  char* disposition = static_cast<char*>(platform::Allocate(dispositionSize));
+  char* contentType = NameNeedsEncoding(fileName) ? PrefixedQuotedName(typeText, kNameParameterPrefix, fileName) : nullptr;
+  SetHeaderField(message, part, kContentTypeName, contentType != nullptr ? contentType : typeText);
+  platform::Free(contentType);
+  SetHeaderField(message, part, kTransferEncodingName, TransferEncodingNameForId(encoding));
+  char* disposition = PrefixedQuotedName("", kDispositionPrefix, fileName);
   if (disposition != nullptr) {
-    platform::FormatText(disposition, dispositionSize, kDispositionFormat, fileName);
     SetHeaderField(message, part, "Content-Disposition", disposition);
     platform::Free(disposition);
   }

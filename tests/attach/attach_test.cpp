@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "attach/attach_fixture.h"
+#include "core/message_store.h"
+#include "headers/header_list.h"
 #include "ornamail.h"
 #include "platform/platform.h"
 
@@ -131,7 +134,46 @@ TEST_F(AttachFileTest, PartsOfTheNewContainerAreDelimitedByItsOwnBoundary) {
   const size_t end = text.find("\r\n--" + boundary + "--\r\n");
   ASSERT_NE(std::string::npos, end) << text;
   EXPECT_EQ(std::string::npos, text.substr(0, end).find("--stale")) << text;
-  EXPECT_NE(std::string::npos, text.find("\r\n--" + boundary + "\r\nContent-Type: text/plain; charset")) << text;
+  EXPECT_NE(std::string::npos, text.find("\r\n--" + boundary + "\r\nContent-Type: text/plain\r\n")) << text;
+}
+
+// The body that moves into part 1 keeps the description it had in part 0:
+// a quoted-printable Latin-1 text, stored decoded, is written encoded and
+// labelled as before; the container itself is 7bit.
+TEST_F(AttachFileTest, TheMovedBodyKeepsItsContentTypeAndTransferEncoding) {
+  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Content-Type", "text/plain; charset=iso-8859-1"));
+  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Content-Transfer-Encoding", "quoted-printable"));
+  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "X-Other", "stays on part 0"));
+  ASSERT_GT(MimeSetMessageTextA(h, -1, "Gr=FC=DFe=0D=0A"), 0);
+  ASSERT_EQ(1, MimeAttachFileA(h, MakeFile("ten.txt", "0123456789").c_str()));
+  MimeSetMessagePart(h, 0);
+  EXPECT_EQ("7bit", Header(h, "Content-Transfer-Encoding"));
+  EXPECT_EQ("stays on part 0", Header(h, "X-Other"));
+  MimeSetMessagePart(h, 1);
+  EXPECT_EQ("text/plain; charset=iso-8859-1", Header(h, "Content-Type"));
+  EXPECT_EQ("quoted-printable", Header(h, "Content-Transfer-Encoding"));
+  EXPECT_EQ("", Header(h, "X-Other"));
+  EXPECT_EQ("Gr\xfc\xdf" "e\r\n", Text(h));
+  const std::string exported = files.File("out.eml");
+  ASSERT_EQ(1, MimeExportMessageA(h, exported.c_str()));
+  const std::string text = ReadFile(exported);
+  EXPECT_NE(std::string::npos,
+            text.find("Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n"
+                      "\r\nGr=FC=DFe=0D=0A\r\n--"))
+      << text;
+  EXPECT_EQ(std::string::npos, text.find_first_of("\xfc\xdf")) << text;
+  // A body of another type keeps its type and encoding too.
+  ASSERT_EQ(1, MimeResetMessage(h));
+  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Content-Type", "image/gif"));
+  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Content-Transfer-Encoding", "base64"));
+  ASSERT_GT(MimeSetMessageTextA(h, -1, "R0lGODlh\r\n"), 0);
+  ASSERT_EQ(1, MimeAttachFileA(h, MakeFile("ten.txt", "0123456789").c_str()));
+  MimeSetMessagePart(h, 1);
+  EXPECT_EQ("image/gif", Header(h, "Content-Type"));
+  EXPECT_EQ("base64", Header(h, "Content-Transfer-Encoding"));
+  const std::string target = files.File("body.gif");
+  ASSERT_EQ(1, MimeExtractFileA(h, target.c_str()));
+  EXPECT_EQ("GIF89a", ReadFile(target));
 }
 
 TEST_F(AttachFileTest, FreshMessageGivesAnEmptyFirstBodyPart) {
@@ -213,6 +255,54 @@ TEST_F(AttachFileTest, DispositionNameIsThePathAfterItsLastBackslashElseSlash) {
     ASSERT_EQ(1, MimeAttachFileA(h, c.relative)) << c.relative;
     EXPECT_EQ(std::string("attachment; filename=\"") + c.name + "\"", Header(h, "Content-Disposition"));
     EXPECT_EQ("image/gif", Header(h, "Content-Type")) << c.relative;
+  }
+}
+
+// Names are written so that every reader finds them whole: an ASCII name
+// as a quoted string (its quotes and backslashes escaped, so it cannot
+// smuggle a second parameter), a Latin-1 name also in the Content-Type as
+// encoded words and in the disposition in the extended form, continued
+// when long. Each reads back whole, also after export and import, and
+// extraction without a target uses it.
+TEST_F(AttachFileTest, NamesAreWrittenSoThatEveryReaderFindsThemWhole) {
+  ScopedCurrentDirectory here(files.path());
+  const std::string longName = std::string(30, 'x') + "\xe9" + std::string(60, 'y') + ".png";
+  struct NameCase {
+    std::string name;
+    std::string contentType;  // stored
+    std::string disposition;  // stored
+  };
+  const NameCase cases[] = {
+      {"b\"; filename=\"other.exe", "application/octet-stream",
+       "attachment; filename=\"b\\\"; filename=\\\"other.exe\""},
+      {"Bild_Gr\xfc\xdf" "e.png", "image/png; name=\"=?iso-8859-1?Q?Bild=5FGr=FC=DFe.png?=\"",
+       "attachment; filename*=iso-8859-1''Bild_Gr%FC%DFe.png"},
+      {longName, "image/png; name=\"=?iso-8859-1?Q?" + std::string(30, 'x') + "=E9" + std::string(25, 'y') + "?= =?iso-8859-1?Q?" +
+                     std::string(35, 'y') + ".png?=\"",
+       "attachment;\r\n filename*0*=iso-8859-1''" + std::string(30, 'x') + "%E9" + std::string(19, 'y') +
+           ";\r\n filename*1*=" + std::string(41, 'y') + ".png"},
+  };
+  for (const NameCase& c : cases) {
+    ASSERT_EQ(1, MimeResetMessage(h));
+    ASSERT_EQ(1, MimeAttachFileA(h, MakeFile(c.name, "GIF89a-not-really").c_str())) << c.name;
+    ornamail::MessageRecord* m = ornamail::ValidateHandle(h);
+    ornamail::MessagePart* part = m->parts[2];
+    EXPECT_EQ(c.contentType, ornamail::FindHeader(part, "Content-Type")->value) << c.name;
+    EXPECT_EQ(c.disposition, ornamail::FindHeader(part, "Content-Disposition")->value) << c.name;
+    const std::string message = files.File("message.eml");
+    ASSERT_EQ(1, MimeExportMessageA(h, message.c_str()));
+    MessageHandle copy = MimeCreateMessage();
+    ASSERT_EQ(1, MimeImportMessageA(copy, message.c_str()));
+    for (MessageHandle read : {h, copy}) {
+      ASSERT_NE(-1, MimeSetMessagePart(read, 2));
+      char name[256];
+      ASSERT_EQ(1, MimeGetAttachedFileNameA(read, name, sizeof name));
+      EXPECT_EQ(c.name, name);
+    }
+    std::remove(c.name.c_str());
+    ASSERT_EQ(1, MimeExtractFileA(copy, nullptr)) << c.name;
+    EXPECT_EQ("GIF89a-not-really", ReadFile(c.name));
+    MimeDeleteMessage(copy);
   }
 }
 
