@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,38 @@ class ScopedTimeZone {
   bool hadOld_ = false;
   std::string old_;
 };
+
+// Sets an environment variable for its lifetime, then restores the old
+// state (the old value, or no variable at all).
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Makes `path` the current directory for its lifetime.
+class ScopedCurrentDirectory {
+ public:
+  explicit ScopedCurrentDirectory(const std::string& path);
+  ~ScopedCurrentDirectory();
+  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+ private:
+  std::string old_;
+};
+
+// `length` bytes from a generator seeded with `seed`: the same bytes for
+// the same seed on every run and machine.
+std::string RandomBytes(size_t length, unsigned seed);
+// Every byte value once, in order.
+std::string AllByteValues();
 
 // Whole-file helpers; ReadFile gives "" for a missing file.
 std::string ReadFile(const std::string& path);
