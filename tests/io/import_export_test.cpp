@@ -686,7 +686,9 @@ bool StructureCannotSurvive(const std::string& file) {
 // Every real message imports or fails with a clear code. What imports
 // exports, reads back with the same parts, fields and texts, and is stable
 // from then on: exporting and importing it again changes no part.
-TEST_F(MessageTest, EveryCorpusMessageImportsExportsAndReadsBack) {
+using CorpusTest = MessageTest;
+
+TEST_F(CorpusTest, EveryMessageImportsExportsAndReadsBack) {
   if (!CorpusAvailable()) GTEST_SKIP() << "no corpus";
   ScratchDir dir;
   MessageHandle copy = MimeCreateMessage();
