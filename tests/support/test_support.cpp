@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -139,6 +140,32 @@ std::vector<std::string> CorpusFiles(const std::string& folder) {
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+std::pair<std::string, size_t> ClipboardText() {
+  namespace platform = ornamail::platform;
+  EXPECT_TRUE(platform::ClipboardOpen());
+  std::pair<std::string, size_t> result{"<no text>", 0};
+  platform::MemoryBlock* block = platform::ClipboardGetText();
+  if (block != nullptr) {
+    const unsigned char* bytes = platform::BlockLock(block);
+    result = {std::string(reinterpret_cast<const char*>(bytes)), platform::BlockSize(block)};
+    platform::BlockUnlock(block);
+  }
+  platform::ClipboardClose();
+  return result;
+}
+
+void PutOnClipboard(const std::string& text) {
+  namespace platform = ornamail::platform;
+  platform::MemoryBlock* block = platform::BlockAllocate(text.size() + 1);
+  ASSERT_NE(nullptr, block);
+  std::memcpy(platform::BlockLock(block), text.data(), text.size());
+  platform::BlockUnlock(block);
+  ASSERT_TRUE(platform::ClipboardOpen());
+  EXPECT_TRUE(platform::ClipboardEmpty());
+  EXPECT_TRUE(platform::ClipboardSetText(block));
+  platform::ClipboardClose();
 }
 
 std::vector<std::string> HeaderNames(MessageHandle h) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ornamail.h"
@@ -103,6 +104,12 @@ bool CorpusAvailable();
 std::string CorpusPath(const std::string& relative);
 // Every file below a corpus folder, sorted.
 std::vector<std::string> CorpusFiles(const std::string& folder);
+
+// The clipboard's text up to its first zero byte, and its block's size;
+// "<no text>" and 0 when it holds no text.
+std::pair<std::string, size_t> ClipboardText();
+// Puts `text` and a terminating zero on the clipboard.
+void PutOnClipboard(const std::string& text);
 
 // The names of the current part's headers, in walking order.
 std::vector<std::string> HeaderNames(MessageHandle h);

@@ -1,0 +1,89 @@
+// Fault sweeps: a scenario run again and again with the Nth allocation or
+// the Nth file operation failing, N = 1, 2, ..., until a run completes
+// without a fault firing.
+//
+// Each run checks that every call either succeeds or fails with one of the
+// codes it documents, that the temporary directory (TMPDIR, a scratch
+// directory for the sweep) is empty again unless the fault hit the deletion
+// of a temporary file, and whatever the scenario checks of the state it
+// left (a success complete and correct, a message still usable). Leaks and
+// crashes are the sanitized build's to catch.
+#ifndef ORNAMAIL_TESTS_SUPPORT_FAULT_SWEEP_H
+#define ORNAMAIL_TESTS_SUPPORT_FAULT_SWEEP_H
+
+#include <functional>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+
+#include "ornamail.h"
+#include "platform/platform.h"
+#include "support/test_support.h"
+
+namespace ornamail_test {
+
+// How a sweep makes operations fail.
+struct FaultPlan {
+  ornamail::platform::FaultKind kind;
+  bool repeat;       // every operation from the Nth on fails, not the Nth alone
+  const char* name;  // for test names and messages
+};
+
+// Allocation faults repeating and one-shot, and one-shot file faults
+// (repeating ones would fail the clean-up deletions too).
+constexpr FaultPlan kAllocationFaultsRepeating{ornamail::platform::FaultKind::kAllocation, true,
+                                               "AllocationRepeating"};
+constexpr FaultPlan kAllocationFaultOnce{ornamail::platform::FaultKind::kAllocation, false, "AllocationOnce"};
+constexpr FaultPlan kFileFaultOnce{ornamail::platform::FaultKind::kFileOperation, false, "FileOnce"};
+constexpr FaultPlan kAllFaultPlans[] = {kAllocationFaultsRepeating, kAllocationFaultOnce, kFileFaultOnce};
+
+// For gtest's parameter names: the plan's name.
+std::string FaultPlanName(const FaultPlan& plan);
+void PrintTo(const FaultPlan& plan, std::ostream* out);
+
+// The calls of one run under an armed fault. A scenario passes each call's
+// result through Check and stops at the first failure.
+class FaultRun {
+ public:
+  explicit FaultRun(int n) : n_(n) {}
+
+  // `succeeded` tells whether `call` succeeded; when it failed, the last
+  // error must be one of `codes`. Returns `succeeded`.
+  bool Check(bool succeeded, const char* call, std::initializer_list<unsigned> codes);
+
+  // The N of this run.
+  int n() const { return n_; }
+  // True when a call failed; then failedCode() is the code it left.
+  bool failed() const { return failed_; }
+  unsigned failedCode() const { return failedCode_; }
+
+ private:
+  int n_;
+  bool failed_ = false;
+  unsigned failedCode_ = 0;
+};
+
+// A scenario to sweep. `run` makes the calls under test with the fault
+// armed; `prepare` (optional) sets each run up beforehand and `check` looks
+// at what the run left afterwards, both with no fault armed.
+struct FaultScenario {
+  std::function<void()> prepare;
+  std::function<void(FaultRun&)> run;
+  std::function<void(const FaultRun&)> check;
+};
+
+// Sweeps `scenario` under `plan` and returns how many N had a fault fire
+// (the runs before the clean one); the clean run must succeed in every
+// call. Gives up with a failure after `limit` runs.
+int SweepFaults(const FaultPlan& plan, const FaultScenario& scenario, int limit = 20000);
+
+// The message is still usable: it exports to a file, and the file imports
+// into a new message.
+void ExpectUsable(MessageHandle h);
+
+// True when `prefix` is where `whole` begins.
+bool StartsWith(const std::string& whole, const std::string& prefix);
+
+}  // namespace ornamail_test
+
+#endif  // ORNAMAIL_TESTS_SUPPORT_FAULT_SWEEP_H
