@@ -57,8 +57,8 @@ class ScopedTimeZone {
   std::string old_;
 };
 
-// Sets an environment variable for its lifetime, then restores the old
-// state (the old value, or no variable at all).
+// Sets an environment variable for its lifetime and restores the old state
+// (its old value, or its absence) afterwards.
 class ScopedEnvironment {
  public:
   ScopedEnvironment(const char* name, const std::string& value);
