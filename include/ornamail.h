@@ -468,9 +468,11 @@ MIME_EXTERN int MIMEAPI MimeImportMessageW(MessageHandle handle, const MIMEWCHAR
  * The message is not changed. Returns 1; 0 with MIME_ERROR_INVALID_HANDLE,
  * MIME_ERROR_INVALID_PART (no part 0), MIME_ERROR_INVALID_BOUNDARY (a
  * multipart message lacking a boundary it needs; no file is touched),
- * MIME_ERROR_EXPORT_MESSAGE (the file cannot be created or written, in
- * which case it may be left half-written), MIME_ERROR_OUT_OF_MEMORY or
- * MIME_ERROR_CLIPBOARD (clipboard busy). */
+ * MIME_ERROR_EXPORT_MESSAGE (the file cannot be created or written),
+ * MIME_ERROR_OUT_OF_MEMORY or MIME_ERROR_CLIPBOARD (clipboard busy). A file
+ * that was created before a write or an allocation failed may be left
+ * half-written: it then holds the start of the export. The clipboard gets
+ * the whole text or keeps what it held. */
 MIME_EXTERN int MIMEAPI MimeExportMessageA(MessageHandle handle, const char* fileName);
 MIME_EXTERN int MIMEAPI MimeExportMessageW(MessageHandle handle, const MIMEWCHAR* fileName);
 
