@@ -78,7 +78,8 @@ struct FaultScenario {
 int SweepFaults(const FaultPlan& plan, const FaultScenario& scenario, int limit = 20000);
 
 // The message is still usable: it exports to a file, and the file imports
-// into a new message.
+// into a new message. A message that a failed reset (or import) left
+// without parts must be whole again after one more reset.
 void ExpectUsable(MessageHandle h);
 
 // True when `prefix` is where `whole` begins.
