@@ -552,7 +552,9 @@ MIME_EXTERN int MIMEAPI MimeAttachFileW(MessageHandle handle, const MIMEWCHAR* p
  * X-Attachments or X-MS-Attachment field, a line "begin NNN name" among the
  * first 64 lines of its text. The name is returned as found, directories
  * included. Returns 0: MIME_ERROR_INVALID_HANDLE, MIME_ERROR_INVALID_PARAMETER
- * (NULL buffer, size below 1), MIME_ERROR_INVALID_FILE_NAME (no name). */
+ * (NULL buffer, size below 1), MIME_ERROR_INVALID_FILE_NAME (no name),
+ * MIME_ERROR_OUT_OF_MEMORY (a field that may name the file cannot be read;
+ * no later source is tried). */
 MIME_EXTERN int MIMEAPI MimeGetAttachedFileNameA(MessageHandle handle, char* buffer, int size);
 MIME_EXTERN int MIMEAPI MimeGetAttachedFileNameW(MessageHandle handle, MIMEWCHAR* buffer, int size);
 
@@ -570,7 +572,8 @@ MIME_EXTERN int MIMEAPI MimeGetAttachedFileNameW(MessageHandle handle, MIMEWCHAR
  * uuencoded text lacks its begin or end line; a target already created
  * keeps what was decoded); MIME_ERROR_INVALID_FILE_NAME (no target and no
  * usable name, that is none, "", "." or ".."; an unencoded target that
- * cannot be created). No temporary file remains. */
+ * cannot be created); MIME_ERROR_OUT_OF_MEMORY (no target and the part's
+ * name cannot be read). No temporary file remains. */
 MIME_EXTERN int MIMEAPI MimeExtractFileA(MessageHandle handle, const char* target);
 MIME_EXTERN int MIMEAPI MimeExtractFileW(MessageHandle handle, const MIMEWCHAR* target);
 
