@@ -84,7 +84,7 @@ TEST_P(MessageStoreSweep, ResetMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, MessageStoreSweep, ::testing::ValuesIn(kAllFaultPlans),
-                         [](const ::testing::TestParamInfo<FaultPlan>& info) { return FaultPlanName(info.param); });
+                         SweepParamName());
 
 }  // namespace
 }  // namespace ornamail_test

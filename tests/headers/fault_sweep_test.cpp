@@ -89,7 +89,7 @@ TEST_P(HeaderSweep, SetReadAndDeleteFields) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, HeaderSweep, ::testing::ValuesIn(kAllFaultPlans),
-                         [](const ::testing::TestParamInfo<FaultPlan>& info) { return FaultPlanName(info.param); });
+                         SweepParamName());
 
 }  // namespace
 }  // namespace ornamail_test

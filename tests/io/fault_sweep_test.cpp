@@ -116,7 +116,7 @@ TEST_P(ImportExportSweep, ExportToTheClipboard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ImportExportSweep, ::testing::ValuesIn(kAllFaultPlans),
-                         [](const ::testing::TestParamInfo<FaultPlan>& info) { return FaultPlanName(info.param); });
+                         SweepParamName());
 
 }  // namespace
 }  // namespace ornamail_test

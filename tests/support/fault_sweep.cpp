@@ -8,8 +8,6 @@ namespace ornamail_test {
 
 namespace platform = ornamail::platform;
 
-std::string FaultPlanName(const FaultPlan& plan) { return plan.name; }
-
 void PrintTo(const FaultPlan& plan, std::ostream* out) { *out << plan.name; }
 
 bool FaultRun::Check(bool succeeded, const char* call, std::initializer_list<unsigned> codes) {

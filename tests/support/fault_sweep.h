@@ -11,10 +11,13 @@
 #ifndef ORNAMAIL_TESTS_SUPPORT_FAULT_SWEEP_H
 #define ORNAMAIL_TESTS_SUPPORT_FAULT_SWEEP_H
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include "ornamail.h"
 #include "platform/platform.h"
@@ -37,9 +40,17 @@ constexpr FaultPlan kAllocationFaultOnce{ornamail::platform::FaultKind::kAllocat
 constexpr FaultPlan kFileFaultOnce{ornamail::platform::FaultKind::kFileOperation, false, "FileOnce"};
 constexpr FaultPlan kAllFaultPlans[] = {kAllocationFaultsRepeating, kAllocationFaultOnce, kFileFaultOnce};
 
-// For gtest's parameter names: the plan's name.
-std::string FaultPlanName(const FaultPlan& plan);
 void PrintTo(const FaultPlan& plan, std::ostream* out);
+
+// Names the instances of a sweep parameterised by a plan, or by a plan and
+// a case that has a `name`: "AllocationOnce", "Base64_AllocationOnce".
+struct SweepParamName {
+  std::string operator()(const ::testing::TestParamInfo<FaultPlan>& info) const { return info.param.name; }
+  template <typename Case>
+  std::string operator()(const ::testing::TestParamInfo<std::tuple<FaultPlan, Case>>& info) const {
+    return std::string(std::get<1>(info.param).name) + "_" + std::get<0>(info.param).name;
+  }
+};
 
 // The calls of one run under an armed fault. A scenario passes each call's
 // result through Check and stops at the first failure.

@@ -76,7 +76,7 @@ TEST_P(TextSweep, StoreInsertAppendAndDecode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, TextSweep, ::testing::ValuesIn(kAllFaultPlans),
-                         [](const ::testing::TestParamInfo<FaultPlan>& info) { return FaultPlanName(info.param); });
+                         SweepParamName());
 
 }  // namespace
 }  // namespace ornamail_test
