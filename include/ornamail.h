@@ -532,8 +532,10 @@ MIME_EXTERN int MIMEAPI MimeParseDateW(const MIMEWCHAR* text, int localTime, int
  * or it is empty); MIME_ERROR_UNKNOWN_FILE_TYPE (no type, or a message or
  * multipart type); MIME_ERROR_ENCODE_ATTACHMENT; MIME_ERROR_ATTACH_FILE
  * (the file or its encoded form cannot be read whole, or is larger than
- * 2147483647 bytes); MIME_ERROR_OUT_OF_MEMORY. No temporary file remains.
- * A message turned multipart stays so when a later step fails. */
+ * 2147483647 bytes); MIME_ERROR_OUT_OF_MEMORY (also when one of the
+ * part's fields cannot be stored). No temporary file remains, and no
+ * attachment part is left after a failure; a message turned multipart
+ * stays so when a later step fails. */
 MIME_EXTERN int MIMEAPI MimeAttachFileExA(MessageHandle handle, const char* path, unsigned option);
 MIME_EXTERN int MIMEAPI MimeAttachFileExW(MessageHandle handle, const MIMEWCHAR* path, unsigned option);
 /* MimeAttachFileExA/W with MIME_ATTACH_DEFAULT. */

@@ -227,6 +227,11 @@ int CreatePart(MessageRecord* message) {
   return index;
 }
 
+void DeletePart(MessageRecord* message, int index) {
+  LibraryLockGuard lock;
+  RemovePart(message, index);
+}
+
 int ResetMessage(MessageRecord* message) {
   LibraryLockGuard lock;
   ClearMessage(message);
@@ -334,7 +339,7 @@ MIME_EXTERN int MIMEAPI MimeDeleteMessagePart(MessageHandle handle, int index) {
     SetLastErrorCode(MIME_ERROR_INVALID_PART);
     return 0;
   }
-  RemovePart(message, index);
+  DeletePart(message, index);
   return 1;
 }
 

@@ -43,6 +43,10 @@ int SelectPart(MessageRecord* message, int index);
 // so. Takes the library lock.
 int CreatePart(MessageRecord* message);
 
+// Deletes part `index`, which exists; later parts move down by one, and a
+// current part past the end becomes the last one. Takes the library lock.
+void DeletePart(MessageRecord* message, int index);
+
 // Clears the message and creates part 0 again: 1, or 0 with the codes of
 // CreatePart (the message is then left cleared, without parts).
 int ResetMessage(MessageRecord* message);
