@@ -15,10 +15,12 @@
  *
  * Every function that takes or returns text exists in an A form working on
  * bytes in the ANSI code page and a W form working on UTF-16 text. The W
- * form converts its arguments and calls the A form. Strings that W forms
- * return live in a ring of 128 buffers per message: each stays valid while
- * the message hands out its next 127 wide results, and until the message is
- * reset or deleted. The caller never frees them.
+ * form converts its arguments and calls the A form; when memory for a
+ * conversion runs out, it fails as the A form fails, with
+ * MIME_ERROR_OUT_OF_MEMORY, whatever codes its comment lists. Strings that
+ * W forms return live in a ring of 128 buffers per message: each stays
+ * valid while the message hands out its next 127 wide results, and until
+ * the message is reset or deleted. The caller never frees them.
  *
  * This header is self-contained and compiles as C (C11) and as C++.
  */
