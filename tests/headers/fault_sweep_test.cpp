@@ -17,10 +17,11 @@ constexpr unsigned kNoMemory = MIME_ERROR_OUT_OF_MEMORY;
 const char kSubject[] = "Gr\xFC\xDF" "e aus K\xF6ln";
 const char kDate[] = "Tue, 02 Jan 2001 09:05:07 -0500";
 
-// A value long enough to be folded on export.
+// A value long enough to be folded on export, and to need heap memory in
+// the W forms' conversions.
 std::string LongValue() {
   std::string value;
-  for (int i = 0; i < 30; ++i) value += "word" + std::to_string(i) + " ";
+  for (int i = 0; i < 60; ++i) value += "word" + std::to_string(i) + " ";
   return value + "end";
 }
 
@@ -36,6 +37,13 @@ void ComposeHeaders(FaultRun& run, MessageHandle h) {
   }
   const std::u16string to = Wide("Bob <bob@example.com>");
   if (!run.Check(MimeSetMessageHeaderW(h, u"To", to.c_str()) == 1, "MimeSetMessageHeaderW", {kNoMemory})) return;
+  const std::u16string comment = Wide(LongValue());
+  if (!run.Check(MimeSetMessageHeaderW(h, u"Comments", comment.c_str()) == 1, "MimeSetMessageHeaderW", {kNoMemory})) {
+    return;
+  }
+  const MIMEWCHAR* readComment = MimeGetMessageHeaderW(h, u"Comments");
+  if (!run.Check(readComment != nullptr, "MimeGetMessageHeaderW", {kNoMemory})) return;
+  EXPECT_EQ(LongValue(), Narrow(readComment));
   if (!set("Content-Type", "multipart/mixed; boundary=\"sweep\"") || !set("Subject", kSubject)) return;
   if (!run.Check(MimeDeleteMessageHeaderA(h, "X-Long") == 1, "MimeDeleteMessageHeaderA", {})) return;
   if (!set("X-Attachments", "notes.txt")) return;  // takes the free slot
