@@ -473,8 +473,7 @@ MIME_EXTERN int MIMEAPI MimeImportMessageW(MessageHandle handle, const MIMEWCHAR
  * MIME_ERROR_EXPORT_MESSAGE (the file cannot be created or written),
  * MIME_ERROR_OUT_OF_MEMORY or MIME_ERROR_CLIPBOARD (clipboard busy). A file
  * that was created before a write or an allocation failed may be left
- * half-written: it then holds the start of the export. The clipboard gets
- * the whole text or keeps what it held. */
+ * half-written: it then holds the start of the export. */
 MIME_EXTERN int MIMEAPI MimeExportMessageA(MessageHandle handle, const char* fileName);
 MIME_EXTERN int MIMEAPI MimeExportMessageW(MessageHandle handle, const MIMEWCHAR* fileName);
 
