@@ -7,7 +7,6 @@
 
 #include "ornamail.h"
 #include "support/fault_sweep.h"
-#include "support/message_dump.h"
 #include "support/test_support.h"
 
 namespace ornamail_test {
@@ -72,29 +71,7 @@ void ComposeHeaders(FaultRun& run, MessageHandle h) {
             "MimeEnumMessageHeadersW", {kNoMemory});
 }
 
-TEST_P(HeaderSweep, SetReadAndDeleteFields) {
-  MessageHandle h = MimeCreateMessage();
-  FaultRun clean(0);
-  ComposeHeaders(clean, h);
-  ASSERT_FALSE(clean.failed());
-  const std::string expected = StableDump(h);
-  ASSERT_EQ(1, MimeDeleteMessage(h));
-
-  FaultScenario scenario;
-  scenario.prepare = [&] {
-    h = MimeCreateMessage();
-    ASSERT_NE(-1, h);
-  };
-  scenario.run = [&](FaultRun& run) { ComposeHeaders(run, h); };
-  scenario.check = [&](const FaultRun& run) {
-    if (!run.failed()) {
-      EXPECT_EQ(expected, StableDump(h));
-    }
-    ExpectUsable(h);
-    EXPECT_EQ(1, MimeDeleteMessage(h));
-  };
-  SweepFaults(GetParam(), scenario);
-}
+TEST_P(HeaderSweep, SetReadAndDeleteFields) { SweepCallsOnFreshMessage(GetParam(), MimeCreateMessage, ComposeHeaders); }
 
 INSTANTIATE_TEST_SUITE_P(Faults, HeaderSweep, ::testing::ValuesIn(kAllFaultPlans),
                          SweepParamName());

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "support/message_dump.h"
+
 namespace ornamail_test {
 
 namespace platform = ornamail::platform;
@@ -99,6 +101,28 @@ int SweepFaults(const FaultPlan& plan, const FaultScenario& scenario, int limit)
   }
   ADD_FAILURE() << plan.name << ": still faulting after " << limit << " runs";
   return limit;
+}
+
+int SweepCallsOnFreshMessage(const FaultPlan& plan, const std::function<MessageHandle()>& make,
+                             const std::function<void(FaultRun&, MessageHandle)>& calls) {
+  MessageHandle h = make();
+  FaultRun clean(0);
+  calls(clean, h);
+  EXPECT_FALSE(clean.failed()) << "the calls fail without a fault";
+  const std::string expected = StableDump(h);
+  EXPECT_EQ(1, MimeDeleteMessage(h));
+
+  FaultScenario scenario;
+  scenario.prepare = [&] { h = make(); };
+  scenario.run = [&](FaultRun& run) { calls(run, h); };
+  scenario.check = [&](const FaultRun& run) {
+    if (!run.failed()) {
+      EXPECT_EQ(expected, StableDump(h));
+    }
+    ExpectUsable(h);
+    EXPECT_EQ(1, MimeDeleteMessage(h));
+  };
+  return SweepFaults(plan, scenario);
 }
 
 void ExpectUsable(MessageHandle h) {

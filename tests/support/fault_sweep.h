@@ -88,6 +88,13 @@ struct FaultScenario {
 // call. Gives up with a failure after `limit` runs.
 int SweepFaults(const FaultPlan& plan, const FaultScenario& scenario, int limit = 20000);
 
+// Sweeps `calls` on a fresh message that `make` gives for each run (with no
+// fault armed). After a run whose calls all succeeded the message must be
+// the one a clean run leaves (compared by StableDump); after a failure it
+// must still be usable. The message is deleted after each run.
+int SweepCallsOnFreshMessage(const FaultPlan& plan, const std::function<MessageHandle()>& make,
+                             const std::function<void(FaultRun&, MessageHandle)>& calls);
+
 // The message is still usable: it exports to a file, and the file imports
 // into a new message. A message that a failed reset (or import) left
 // without parts must be whole again after one more reset.

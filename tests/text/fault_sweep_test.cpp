@@ -7,7 +7,6 @@
 
 #include "ornamail.h"
 #include "support/fault_sweep.h"
-#include "support/message_dump.h"
 #include "support/test_support.h"
 
 namespace ornamail_test {
@@ -61,24 +60,7 @@ void StoreTexts(FaultRun& run, MessageHandle h) {
 }
 
 TEST_P(TextSweep, StoreInsertAppendAndDecode) {
-  MessageHandle h = MessageWithQuotedPrintablePart();
-  FaultRun clean(0);
-  StoreTexts(clean, h);
-  ASSERT_FALSE(clean.failed());
-  const std::string expected = StableDump(h);
-  ASSERT_EQ(1, MimeDeleteMessage(h));
-
-  FaultScenario scenario;
-  scenario.prepare = [&] { h = MessageWithQuotedPrintablePart(); };
-  scenario.run = [&](FaultRun& run) { StoreTexts(run, h); };
-  scenario.check = [&](const FaultRun& run) {
-    if (!run.failed()) {
-      EXPECT_EQ(expected, StableDump(h));
-    }
-    ExpectUsable(h);
-    EXPECT_EQ(1, MimeDeleteMessage(h));
-  };
-  SweepFaults(GetParam(), scenario);
+  SweepCallsOnFreshMessage(GetParam(), MessageWithQuotedPrintablePart, StoreTexts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, TextSweep, ::testing::ValuesIn(kAllFaultPlans),
