@@ -128,12 +128,17 @@ uint32_t LoadDataFile(const char* path, int64_t knownSize, AttachmentData* data)
   return 0;
 }
 
-// A copy of the readable value of part 0's field `name`, or null when it
-// has none (or memory ran out: the body part then keeps its default).
-char* CopyOfFirstPartField(MessageRecord* message, const char* name) {
+// Copies the readable value of part 0's field `name` into *copy (null
+// when part 0 has no such field). False with MIME_ERROR_OUT_OF_MEMORY.
+bool CopyFirstPartField(MessageRecord* message, const char* name, char** copy) {
+  *copy = nullptr;
   HeaderField* field = FindHeader(message->parts[0], name);
-  const char* value = field != nullptr ? ReadableHeaderValue(field, name) : nullptr;
-  return value != nullptr ? CopyString(value) : nullptr;
+  if (field == nullptr) return true;
+  const char* value = ReadableHeaderValue(field, name);
+  *copy = value != nullptr ? CopyString(value) : nullptr;
+  if (*copy != nullptr) return true;
+  SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+  return false;
 }
 
 // The description of the body that moves out of part 0: its Content-Type
@@ -145,6 +150,18 @@ struct BodyDescription {
     platform::Free(contentType);
     platform::Free(transferEncoding);
   }
+
+  // Takes the description from part 0; false with the error set.
+  bool Take(MessageRecord* message) {
+    return CopyFirstPartField(message, kContentTypeName, &contentType) &&
+           CopyFirstPartField(message, kTransferEncodingName, &transferEncoding);
+  }
+
+  // Gives it to part `index`; false with the error set.
+  bool GiveTo(MessageRecord* message, int index) const {
+    return (contentType == nullptr || SetHeaderField(message, index, kContentTypeName, contentType)) &&
+           (transferEncoding == nullptr || SetHeaderField(message, index, kTransferEncodingName, transferEncoding));
+  }
 };
 
 // Turns the single-part message into a multipart container: part 0 becomes
@@ -153,31 +170,27 @@ struct BodyDescription {
 // an older one still holds its slot; part 1 takes part 0's text with the
 // Content-Type and Content-Transfer-Encoding that described it (a body
 // stored decoded stays described as such), part 0's transfer encoding
-// becomes 7bit, and part 0 gets the preamble line. False when the part
-// cannot be created (its error set).
+// becomes 7bit, and part 0 gets the preamble line. False (the error set)
+// when the part cannot be created or memory runs out; the message may then
+// be multipart already.
 bool MakeMultipartContainer(MessageRecord* message) {
   MessagePart* first = LookUpPart(message, 0);
   if (first == nullptr) return false;
   BodyDescription description;
-  if (first->contentType != kContentTypeMultipart) {
-    description.contentType = CopyOfFirstPartField(message, kContentTypeName);
-    description.transferEncoding = CopyOfFirstPartField(message, kTransferEncodingName);
-    SetMultipartMixedContentType(message);
+  if (first->contentType != kContentTypeMultipart &&
+      (!description.Take(message) || !SetMultipartMixedContentType(message))) {
+    return false;
   }
   const int bodyIndex = CreatePart(message);
   if (bodyIndex < 0) return false;
   MessagePart* container = LookUpPart(message, 0);
   MessagePart* body = LookUpPart(message, bodyIndex);
-  if (container == nullptr || body == nullptr) return false;
-  if (description.contentType != nullptr) SetHeaderField(message, bodyIndex, kContentTypeName, description.contentType);
-  if (description.transferEncoding != nullptr) {
-    SetHeaderField(message, bodyIndex, kTransferEncodingName, description.transferEncoding);
-  }
+  if (container == nullptr || body == nullptr || !description.GiveTo(message, bodyIndex)) return false;
   MovePartText(container, body);
-  SetHeaderField(message, 0, kTransferEncodingName, TransferEncodingNameForId(kEncoding7bit));
+  if (!SetHeaderField(message, 0, kTransferEncodingName, TransferEncodingNameForId(kEncoding7bit))) return false;
   SelectPart(message, 0);
-  AppendMessageTextBytes(message, kPreambleLine, static_cast<int>(sizeof kPreambleLine - 1));
-  return true;
+  const int preambleLength = static_cast<int>(sizeof kPreambleLine - 1);
+  return AppendMessageTextBytes(message, kPreambleLine, preambleLength) == preambleLength;
 }
 
 // True when a name holds a byte that a header writes as encoded text.
@@ -208,27 +221,34 @@ char* PrefixedQuotedName(const char* before, const char* prefix, const char* nam
   return text;
 }
 
-// Labels the current (attachment) part. The results are not examined: a
-// header that cannot be stored leaves the attachment in place. The file
-// name goes into the disposition as a quoted string; a name with bytes
-// outside printable ASCII also goes into the Content-Type, for readers
-// that look only there (the header list writes both in the forms those
-// fields take for such bytes).
-void LabelAttachmentPart(MessageRecord* message, const char* typeText, int32_t encoding,
+// Labels the current (attachment) part. The file name goes into the
+// disposition as a quoted string; a name with bytes outside printable
+// ASCII also goes into the Content-Type, for readers that look only there
+// (the header list writes both in the forms those fields take for such
+// bytes). False with MIME_ERROR_OUT_OF_MEMORY when a field cannot be
+// stored: without its fields the part would be read as plain text.
+bool LabelAttachmentPart(MessageRecord* message, const char* typeText, int32_t encoding,
                          const char* fileName, int32_t dataSize) {
   const int part = message->currentPart;
-  char* contentType = NameNeedsEncoding(fileName) ? PrefixedQuotedName(typeText, kNameParameterPrefix, fileName) : nullptr;
-  SetHeaderField(message, part, kContentTypeName, contentType != nullptr ? contentType : typeText);
-  platform::Free(contentType);
-  SetHeaderField(message, part, kTransferEncodingName, TransferEncodingNameForId(encoding));
+  const bool namedType = NameNeedsEncoding(fileName);
+  char* contentType = namedType ? PrefixedQuotedName(typeText, kNameParameterPrefix, fileName) : nullptr;
   char* disposition = PrefixedQuotedName("", kDispositionPrefix, fileName);
-  if (disposition != nullptr) {
-    SetHeaderField(message, part, "Content-Disposition", disposition);
+  if (disposition == nullptr || (namedType && contentType == nullptr)) {
+    platform::Free(contentType);
     platform::Free(disposition);
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return false;
   }
   char length[24];
   platform::FormatText(length, sizeof length, "%ld", static_cast<long>(dataSize));
-  SetHeaderField(message, part, "Content-Length", length);
+  const bool labelled =
+      SetHeaderField(message, part, kContentTypeName, namedType ? contentType : typeText) &&
+      SetHeaderField(message, part, kTransferEncodingName, TransferEncodingNameForId(encoding)) &&
+      SetHeaderField(message, part, "Content-Disposition", disposition) &&
+      SetHeaderField(message, part, "Content-Length", length);
+  platform::Free(contentType);
+  platform::Free(disposition);
+  return labelled;
 }
 
 // Adds the attachment part holding `data`, which it takes over in every
@@ -289,7 +309,11 @@ int AttachFile(MessageRecord* message, const char* path, unsigned option) {
   if (loadError != 0) return Fail(loadError);
 
   if (!AddAttachmentPart(message, data)) return 0;
-  LabelAttachmentPart(message, typeText, encoding, fileName, data.size);
+  if (!LabelAttachmentPart(message, typeText, encoding, fileName, data.size)) {
+    // A part without its fields is taken out again; its code stays.
+    DeletePart(message, message->currentPart);
+    return 0;
+  }
   return 1;
 }
 

@@ -106,6 +106,16 @@ void DecodeNameInto(const char* raw, char* buffer, int size) {
   CopyBounded(buffer, size, decoded);
 }
 
+// The readable value of a field of the current part that may hold the
+// name, or null. `outOfMemory` is set when the field exists but memory ran
+// out reading it: the search must stop there rather than take a name from
+// a later source.
+const char* NameSourceField(MessageRecord* message, const char* name, bool* outOfMemory) {
+  const char* value = GetHeaderField(message, message->currentPart, name);
+  if (value == nullptr && LastErrorCode() == MIME_ERROR_OUT_OF_MEMORY) *outOfMemory = true;
+  return value;
+}
+
 // Copies the parameter `parameter` of `value` in any form into the
 // caller's buffer: an extended (RFC 2231) name as it decodes, a plain one
 // with its encoded words decoded.
@@ -124,16 +134,17 @@ bool CopyNameParameter(const char* value, const char* parameter, char* buffer, i
   return false;
 }
 
-// The filename parameter of a Content-Disposition of type attachment.
-bool NameFromDisposition(MessageRecord* message, char* buffer, int size) {
-  const char* value = GetHeaderField(message, message->currentPart, "Content-Disposition");
+// The filename parameter of a Content-Disposition of type attachment, into
+// the caller's buffer.
+bool NameFromDisposition(MessageRecord* message, char* buffer, int size, bool* outOfMemory) {
+  const char* value = NameSourceField(message, "Content-Disposition", outOfMemory);
   return value != nullptr && EqualsIgnoreCaseN(value, "attachment", 10) &&
          CopyNameParameter(value, "filename", buffer, size);
 }
 
-// The name parameter of the Content-Type.
-bool NameFromContentType(MessageRecord* message, char* buffer, int size) {
-  const char* value = GetHeaderField(message, message->currentPart, "Content-Type");
+// The name parameter of the Content-Type, into the caller's buffer.
+bool NameFromContentType(MessageRecord* message, char* buffer, int size, bool* outOfMemory) {
+  const char* value = NameSourceField(message, "Content-Type", outOfMemory);
   return value != nullptr && CopyNameParameter(value, "name", buffer, size);
 }
 
@@ -150,9 +161,12 @@ bool NameFromBeginLine(MessageRecord* message, char* raw, int size) {
 }
 
 int GetAttachedFileName(MessageRecord* message, char* buffer, int size) {
-  if (NameFromDisposition(message, buffer, size)) return 1;
+  bool outOfMemory = false;
+  if (NameFromDisposition(message, buffer, size, &outOfMemory)) return 1;
+  if (outOfMemory) return 0;
   SetLastErrorCode(0);
-  if (NameFromContentType(message, buffer, size)) return 1;
+  if (NameFromContentType(message, buffer, size, &outOfMemory)) return 1;
+  if (outOfMemory) return 0;
   SetLastErrorCode(0);
   char raw[kAttachedNameSize];
   if (NameFromBeginLine(message, raw, size)) {
@@ -170,7 +184,8 @@ int GetAttachedFileName(MessageRecord* message, char* buffer, int size) {
 // attached name reduced to its final component, so that a name from the
 // message lands in the current directory. Null with
 // MIME_ERROR_INVALID_FILE_NAME when there is no name, or when it reduces to
-// a name that is no file of its own ("", ".", "..").
+// a name that is no file of its own ("", ".", ".."), or with
+// MIME_ERROR_OUT_OF_MEMORY when a field naming it cannot be read.
 const char* ChooseTarget(MessageRecord* message, const char* target, char* nameBuffer) {
   if (target != nullptr && target[0] != 0) return target;
   if (GetAttachedFileName(message, nameBuffer, kAttachedNameSize) == 0) return nullptr;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "attach/attach_fixture.h"
-#include "io/message_dump.h"
+#include "support/message_dump.h"
 #include "ornamail.h"
 #include "support/test_support.h"
 
