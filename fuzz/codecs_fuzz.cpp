@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "attach/codecs.h"
+#include "codec/codecs.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -7,10 +7,11 @@
 #include "attach/content_types.h"
 #include "attach/file_codecs.h"
 #include "attach/path_names.h"
-#include "attach/temp_file.h"
 #include "core/errors.h"
 #include "core/message_store.h"
+#include "core/temp_file.h"
 #include "core/wide.h"
+#include "headers/header_list.h"
 #include "headers/mime_tables.h"
 #include "ornamail.h"
 #include "platform/platform.h"
@@ -129,48 +130,49 @@ uint32_t LoadDataFile(const char* path, int64_t knownSize, AttachmentData* data)
 // an older one still holds its slot; part 1 takes part 0's text, and part 0
 // gets the preamble line. False when the part cannot be created (its error
 // set).
-bool MakeMultipartContainer(MessageHandle handle) {
-  MessagePart* first = LookUpPart(handle, 0);
+bool MakeMultipartContainer(MessageRecord* message) {
+  MessagePart* first = LookUpPart(message, 0);
   if (first == nullptr) return false;
-  if (first->contentType != kContentTypeMultipart) SetMultipartMixedContentType(handle);
-  const int bodyIndex = MimeCreateMessagePart(handle);
+  if (first->contentType != kContentTypeMultipart) SetMultipartMixedContentType(message);
+  const int bodyIndex = CreatePart(message);
   if (bodyIndex < 0) return false;
-  MessagePart* container = LookUpPart(handle, 0);
-  MessagePart* body = LookUpPart(handle, bodyIndex);
+  MessagePart* container = LookUpPart(message, 0);
+  MessagePart* body = LookUpPart(message, bodyIndex);
   if (container == nullptr || body == nullptr) return false;
   MovePartText(container, body);
-  MimeSetMessagePart(handle, 0);
-  MimeSetMessageTextA(handle, -1, kPreambleLine);
+  SelectPart(message, 0);
+  AppendMessageTextBytes(message, kPreambleLine, static_cast<int>(sizeof kPreambleLine - 1));
   return true;
 }
 
 // Labels the current (attachment) part. The results are not examined: a
 // header that cannot be stored leaves the attachment in place.
-void LabelAttachmentPart(MessageHandle handle, const char* typeText, int32_t encoding,
+void LabelAttachmentPart(MessageRecord* message, const char* typeText, int32_t encoding,
                          const char* fileName, int32_t dataSize) {
-  MimeSetMessageHeaderA(handle, "Content-Type", typeText);
-  MimeSetMessageHeaderA(handle, "Content-Transfer-Encoding", TransferEncodingNameForId(encoding));
+  const int part = message->currentPart;
+  SetHeaderField(message, part, "Content-Type", typeText);
+  SetHeaderField(message, part, "Content-Transfer-Encoding", TransferEncodingNameForId(encoding));
   const size_t dispositionSize = sizeof kDispositionFormat + std::strlen(fileName);
   char* disposition = static_cast<char*>(platform::Allocate(dispositionSize));
   if (disposition != nullptr) {
     platform::FormatText(disposition, dispositionSize, kDispositionFormat, fileName);
-    MimeSetMessageHeaderA(handle, "Content-Disposition", disposition);
+    SetHeaderField(message, part, "Content-Disposition", disposition);
     platform::Free(disposition);
   }
   char length[24];
   platform::FormatText(length, sizeof length, "%ld", static_cast<long>(dataSize));
-  MimeSetMessageHeaderA(handle, "Content-Length", length);
+  SetHeaderField(message, part, "Content-Length", length);
 }
 
 // Adds the attachment part holding `data`, which it takes over in every
 // case. False when the part cannot be created (its error set).
-bool AddAttachmentPart(MessageHandle handle, MessageRecord* message, AttachmentData data) {
-  if (message->partCount == 1 && !MakeMultipartContainer(handle)) {
+bool AddAttachmentPart(MessageRecord* message, AttachmentData data) {
+  if (message->partCount == 1 && !MakeMultipartContainer(message)) {
     platform::BlockFree(data.block);
     return false;
   }
-  const int index = MimeCreateMessagePart(handle);
-  MessagePart* part = index >= 0 ? LookUpPart(handle, index) : nullptr;
+  const int index = CreatePart(message);
+  MessagePart* part = index >= 0 ? LookUpPart(message, index) : nullptr;
   if (part == nullptr) {
     platform::BlockFree(data.block);
     return false;
@@ -188,8 +190,8 @@ int Fail(uint32_t code) {
   return 0;
 }
 
-int AttachFile(MessageHandle handle, MessageRecord* message, const char* path, unsigned option) {
-  const MessagePart* container = LookUpPart(handle, 0);
+int AttachFile(MessageRecord* message, const char* path, unsigned option) {
+  const MessagePart* container = LookUpPart(message, 0);
   if (container == nullptr) return 0;
   if (container->contentType == kContentTypeMultipart && message->boundaries[message->boundaryDepth] == nullptr) {
     return Fail(MIME_ERROR_INVALID_BOUNDARY);
@@ -219,8 +221,8 @@ int AttachFile(MessageHandle handle, MessageRecord* message, const char* path, u
   temp.Remove();
   if (loadError != 0) return Fail(loadError);
 
-  if (!AddAttachmentPart(handle, message, data)) return 0;
-  LabelAttachmentPart(handle, typeText, encoding, fileName, data.size);
+  if (!AddAttachmentPart(message, data)) return 0;
+  LabelAttachmentPart(message, typeText, encoding, fileName, data.size);
   return 1;
 }
 
@@ -235,11 +237,13 @@ extern "C" {
 MIME_EXTERN int MIMEAPI MimeAttachFileExA(MessageHandle handle, const char* path, unsigned option) {
   MessageRecord* message = ValidateHandle(handle);
   if (message == nullptr || path == nullptr) return 0;
-  return AttachFile(handle, message, path, option);
+  return AttachFile(message, path, option);
 }
 
 MIME_EXTERN int MIMEAPI MimeAttachFileA(MessageHandle handle, const char* path) {
-  return MimeAttachFileExA(handle, path, MIME_ATTACH_DEFAULT);
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr || path == nullptr) return 0;
+  return AttachFile(message, path, MIME_ATTACH_DEFAULT);
 }
 
 MIME_EXTERN int MIMEAPI MimeAttachFileExW(MessageHandle handle, const MIMEWCHAR* path, unsigned option) {
@@ -249,7 +253,9 @@ MIME_EXTERN int MIMEAPI MimeAttachFileExW(MessageHandle handle, const MIMEWCHAR*
 }
 
 MIME_EXTERN int MIMEAPI MimeAttachFileW(MessageHandle handle, const MIMEWCHAR* path) {
-  return MimeAttachFileExW(handle, path, MIME_ATTACH_DEFAULT);
+  AnsiArgument ansiPath(path);
+  if (ansiPath.failed()) return 0;
+  return MimeAttachFileA(handle, ansiPath.get());
 }
 
 }  // extern "C"

@@ -5,9 +5,9 @@
 
 #include "attach/file_codecs.h"
 #include "attach/path_names.h"
-#include "attach/temp_file.h"
 #include "core/errors.h"
 #include "core/message_store.h"
+#include "core/temp_file.h"
 #include "core/text_util.h"
 #include "core/wide.h"
 #include "headers/encoded_words.h"
@@ -106,15 +106,15 @@ void DecodeNameInto(const char* raw, char* buffer, int size) {
 }
 
 // The filename parameter of a Content-Disposition of type attachment.
-bool NameFromDisposition(MessageHandle handle, char* raw) {
-  const char* value = MimeGetMessageHeaderA(handle, "Content-Disposition");
+bool NameFromDisposition(MessageRecord* message, char* raw) {
+  const char* value = GetHeaderField(message, message->currentPart, "Content-Disposition");
   return value != nullptr && EqualsIgnoreCaseN(value, "attachment", 10) &&
          GetHeaderParameter(value, "filename", raw, kAttachedNameSize);
 }
 
 // The name parameter of the Content-Type.
-bool NameFromContentType(MessageHandle handle, char* raw) {
-  const char* value = MimeGetMessageHeaderA(handle, "Content-Type");
+bool NameFromContentType(MessageRecord* message, char* raw) {
+  const char* value = GetHeaderField(message, message->currentPart, "Content-Type");
   return value != nullptr && GetHeaderParameter(value, "name", raw, kAttachedNameSize);
 }
 
@@ -130,14 +130,14 @@ bool NameFromBeginLine(MessageRecord* message, char* raw, int size) {
   return true;
 }
 
-int GetAttachedFileName(MessageHandle handle, MessageRecord* message, char* buffer, int size) {
+int GetAttachedFileName(MessageRecord* message, char* buffer, int size) {
   char raw[kAttachedNameSize];
-  if (NameFromDisposition(handle, raw)) {
+  if (NameFromDisposition(message, raw)) {
     DecodeNameInto(raw, buffer, size);
     return 1;
   }
   SetLastErrorCode(0);
-  if (NameFromContentType(handle, raw)) {
+  if (NameFromContentType(message, raw)) {
     DecodeNameInto(raw, buffer, size);
     return 1;
   }
@@ -158,10 +158,9 @@ int GetAttachedFileName(MessageHandle handle, MessageRecord* message, char* buff
 // message lands in the current directory. Null with
 // MIME_ERROR_INVALID_FILE_NAME when there is no name, or when it reduces to
 // a name that is no file of its own ("", ".", "..").
-const char* ChooseTarget(MessageHandle handle, MessageRecord* message, const char* target,
-                         char* nameBuffer) {
+const char* ChooseTarget(MessageRecord* message, const char* target, char* nameBuffer) {
   if (target != nullptr && target[0] != 0) return target;
-  if (GetAttachedFileName(handle, message, nameBuffer, kAttachedNameSize) == 0) return nullptr;
+  if (GetAttachedFileName(message, nameBuffer, kAttachedNameSize) == 0) return nullptr;
   const char* name = FinalPathComponent(nameBuffer);
   if (IsRefusedFileName(name)) {
     SetLastErrorCode(MIME_ERROR_INVALID_FILE_NAME);
@@ -230,10 +229,9 @@ int Fail(uint32_t code) {
   return 0;
 }
 
-int ExtractEncoded(MessageHandle handle, MessageRecord* message, const MessagePart* part, int32_t encoding,
-                   const char* target) {
+int ExtractEncoded(MessageRecord* message, const MessagePart* part, int32_t encoding, const char* target) {
   char name[kAttachedNameSize];
-  target = ChooseTarget(handle, message, target, name);
+  target = ChooseTarget(message, target, name);
   if (target == nullptr) return 0;
   TemporaryFile temp;
   if (!temp.Make() || !WritePartTextToFile(part, temp.path())) return Fail(MIME_ERROR_DECODE_ATTACHMENT);
@@ -243,12 +241,11 @@ int ExtractEncoded(MessageHandle handle, MessageRecord* message, const MessagePa
   return 1;
 }
 
-int ExtractUnencoded(MessageHandle handle, MessageRecord* message, const MessagePart* part,
-                     const char* target) {
+int ExtractUnencoded(MessageRecord* message, const MessagePart* part, const char* target) {
   char name[kAttachedNameSize];
   const bool targetGiven = target != nullptr && target[0] != 0;
   if (!targetGiven && part->isAttachment == 0) return Fail(MIME_ERROR_INVALID_FILE_NAME);
-  target = ChooseTarget(handle, message, target, name);
+  target = ChooseTarget(message, target, name);
   if (target == nullptr) return 0;
   platform::File* file = platform::FileCreate(target);
   if (file == nullptr) return Fail(MIME_ERROR_INVALID_FILE_NAME);
@@ -263,13 +260,13 @@ bool IsEncodedForExtraction(int32_t encoding) {
   return encoding == kEncodingQuotedPrintable || encoding == kEncodingBase64 || encoding == kEncodingUuencode;
 }
 
-int ExtractFile(MessageHandle handle, MessageRecord* message, const char* target) {
+int ExtractFile(MessageRecord* message, const char* target) {
   const MessagePart* part = LookUpCurrentPart(message);
   if (part == nullptr) return 0;
   if (part->textBlock == nullptr) return Fail(MIME_ERROR_DECODE_ATTACHMENT);
   const int32_t encoding = EffectiveEncoding(part);
-  if (IsEncodedForExtraction(encoding)) return ExtractEncoded(handle, message, part, encoding, target);
-  return ExtractUnencoded(handle, message, part, target);
+  if (IsEncodedForExtraction(encoding)) return ExtractEncoded(message, part, encoding, target);
+  return ExtractUnencoded(message, part, target);
 }
 
 }  // namespace
@@ -284,7 +281,7 @@ MIME_EXTERN int MIMEAPI MimeGetAttachedFileNameA(MessageHandle handle, char* buf
   MessageRecord* message = ValidateHandle(handle);
   if (message == nullptr) return 0;
   if (buffer == nullptr || size < 1) return Fail(MIME_ERROR_INVALID_PARAMETER);
-  return GetAttachedFileName(handle, message, buffer, size);
+  return GetAttachedFileName(message, buffer, size);
 }
 
 MIME_EXTERN int MIMEAPI MimeGetAttachedFileNameW(MessageHandle handle, MIMEWCHAR* buffer, int size) {
@@ -302,7 +299,7 @@ MIME_EXTERN int MIMEAPI MimeGetAttachedFileNameW(MessageHandle handle, MIMEWCHAR
 MIME_EXTERN int MIMEAPI MimeExtractFileA(MessageHandle handle, const char* target) {
   MessageRecord* message = ValidateHandle(handle);
   if (message == nullptr) return 0;
-  return ExtractFile(handle, message, target);
+  return ExtractFile(message, target);
 }
 
 MIME_EXTERN int MIMEAPI MimeExtractFileW(MessageHandle handle, const MIMEWCHAR* target) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "attach/codecs.h"
+#include "codec/codecs.h"
 #include "attach/path_names.h"
 #include "core/text_util.h"
 #include "platform/platform.h"
@@ -27,8 +27,6 @@ constexpr int kBase64DecodeRoom = 512;
 constexpr int kQuotedPrintableDecodeRoom = 512 + 4;
 constexpr size_t kUuencodeLineBytes = 45;
 constexpr size_t kUuencodeLineRoom = 1 + 60 + 2;  // length character, 15 groups, CR LF
-
-constexpr char kTempFilePrefix[] = "msg";
 
 static_assert(kUudecodeLineSize + 1 <= static_cast<int>(kReadWindowSize),
               "ReadTextLine looks one byte past the line buffer");
@@ -376,13 +374,6 @@ int UudecodeFile(const char* sourcePath, const char* targetName) {
                      std::strcmp(line, "end") == 0;
   const bool written = files.FinishTarget(&writer);
   return ended && written ? kDriverSucceeded : kDriverFailed;
-}
-
-int MakeTempFileName(char* buffer, size_t size) {
-  if (buffer == nullptr || size == 0) return 0;
-  char directory[kTempPathSize];
-  if (!platform::TempDirectory(directory, sizeof directory)) CopyBounded(directory, static_cast<int>(sizeof directory), ".");
-  return platform::CreateUniqueFile(directory, kTempFilePrefix, buffer, size) ? 1 : 0;
 }
 
 }  // namespace ornamail

@@ -1,6 +1,6 @@
 // File-to-file transcoding of attachments: base64 and uuencode encoders,
-// base64, quoted-printable and uuencode decoders, the line reader of the
-// uudecoder, and temporary file names.
+// base64, quoted-printable and uuencode decoders, and the line reader of
+// the uudecoder. Their temporary files come from core/temp_file.h.
 //
 // The drivers return kDriverSucceeded (1) or kDriverFailed (0) and set no
 // error code; their callers turn a failure into their own error. Each reads
@@ -25,10 +25,6 @@ constexpr int kDriverSucceeded = 1;
 // component, is empty, "." or "..", so no file was created.
 constexpr int kUudecodeNameRefused = -1;
 
-// Room for a temporary file's full path, terminator included: more than the
-// 260 characters of the usual Windows limit, as POSIX directories may be
-// longer.
-constexpr size_t kTempPathSize = 1024;
 // The uudecoder's line buffer: lines of at most 1,023 characters.
 constexpr int kUudecodeLineSize = 1024;
 
@@ -105,13 +101,6 @@ class FileReader {
 // a line too long (`size` bytes or more without a line break). `size` is at least 1 and at most the reader's capacity
 // minus 1.
 char* ReadTextLine(FileReader* reader, char* buffer, int size, int64_t* offset);
-
-// Creates a new, empty file with the prefix "msg" in the system's temporary
-// directory (the current directory when there is none) and writes its full
-// path into `buffer` of `size` bytes (kTempPathSize is enough for the
-// system's usual directories). Returns 1, or 0 when no file could be made.
-// The caller deletes the file.
-int MakeTempFileName(char* buffer, size_t size);
 
 }  // namespace ornamail
 

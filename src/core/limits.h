@@ -15,6 +15,9 @@ constexpr int kInitialTextGrowthStep = 8192;  // first growth step of text block
 constexpr int kMaxTextGrowthStep = 65536;     // the step stops doubling here
 constexpr int kTextReserve = 1024;       // bytes kept free before each stored byte
 constexpr int kImportReadSize = 1024;    // import feeds the parser in these pieces
+// A temporary file's full path, NUL included: more than the 260 characters
+// of the usual Windows limit, as POSIX directories may be longer.
+constexpr int kTempPathSize = 1024;
 
 // The version the library reports everywhere.
 constexpr unsigned kVersionMajor = 3;

@@ -81,20 +81,20 @@ void RemovePart(MessageRecord* message, int index) {
 }
 
 // Gives the new part (current, index `index`) its default fields.
-void SetPartDefaults(MessageHandle handle, MessagePart* part, int index) {
-  if (index == 0) MimeSetMessageHeaderA(handle, HeaderNameForId(kHeaderIdMimeVersion), "1.0");
+void SetPartDefaults(MessageRecord* message, MessagePart* part, int index) {
+  if (index == 0) SetHeaderField(message, index, HeaderNameForId(kHeaderIdMimeVersion), "1.0");
   part->contentType = kPartTypeText;
   part->charset = kPartCharsetUsAscii;
   part->transferEncoding = kPartEncoding7bit;
-  MimeSetMessageHeaderA(handle, HeaderNameForId(kHeaderIdContentType), "text/plain; charset=us-ascii");
-  MimeSetMessageHeaderA(handle, HeaderNameForId(kHeaderIdContentTransferEncoding), "7bit");
+  SetHeaderField(message, index, HeaderNameForId(kHeaderIdContentType), "text/plain; charset=us-ascii");
+  SetHeaderField(message, index, HeaderNameForId(kHeaderIdContentTransferEncoding), "7bit");
 }
 
 // Makes part 0 a multipart/mixed container with a generated boundary when
 // a second part is about to be created and part 0 is not multipart yet.
-void MakeFirstPartMultipart(MessageHandle handle, MessageRecord* message) {
+void MakeFirstPartMultipart(MessageRecord* message) {
   if (message->partCount != 1 || message->parts[0]->contentType == kPartTypeMultipart) return;
-  SetMultipartMixedContentType(handle);
+  SetMultipartMixedContentType(message);
 }
 
 void DeleteMessageLocked(MessageRecord* message) {
@@ -121,14 +121,29 @@ void ReleaseMessageContents(MessageRecord* message) {
   FreeRegistrations(message);
 }
 
+// Gives a new or cleared record the values a new message starts with.
+void InitialiseRecord(MessageRecord* message, MessageHandle handle, int32_t slot) {
+  message->handle = handle;
+  message->slot = slot;
+  message->ownerThread = platform::CurrentThreadId();
+  message->textGrowthStep = kInitialTextGrowthStep;
+  message->lastPushSlot = -1;
+}
+
+void DeleteMessage(MessageRecord* message) {
+  LibraryLockGuard lock;
+  ClearMessage(message);
+  DeleteMessageLocked(message);
+}
+
 }  // namespace
 
-void SetMultipartMixedContentType(MessageHandle handle) {
+void SetMultipartMixedContentType(MessageRecord* message) {
   char boundary[kBoundaryBufferSize];
-  GenerateBoundary(handle, boundary);
+  GenerateBoundary(message, boundary);
   char contentType[kContentTypeBufferSize];
   platform::FormatText(contentType, sizeof(contentType), kMultipartMixedFormat, boundary);
-  MimeSetMessageHeaderA(handle, HeaderNameForId(kHeaderIdContentType), contentType);
+  SetHeaderField(message, 0, HeaderNameForId(kHeaderIdContentType), contentType);
 }
 
 void ReleaseHeaderStrings(HeaderField* entry) {
@@ -152,48 +167,75 @@ MessageRecord* ValidateHandle(MessageHandle handle) {
   return message;
 }
 
-MessagePart* LookUpPart(MessageHandle handle, int index) {
-  if (index < 0 || index >= kMaxParts) {
-    SetLastErrorCode(MIME_ERROR_INVALID_PART);
-    return nullptr;
-  }
-  LibraryLockGuard lock;
-  MessageRecord* message = ValidateHandle(handle);
-  if (message == nullptr) return nullptr;
-  MessagePart* part = message->parts[index];
+MessagePart* LookUpPart(MessageRecord* message, int index) {
+  MessagePart* part = index >= 0 && index < kMaxParts ? message->parts[index] : nullptr;
   if (part == nullptr) SetLastErrorCode(MIME_ERROR_INVALID_PART);
   return part;
 }
 
-MessagePart* LookUpCurrentPart(MessageRecord* message) {
-  return LookUpPart(message->handle, message->currentPart);
+MessagePart* LookUpCurrentPart(MessageRecord* message) { return LookUpPart(message, message->currentPart); }
+
+MessagePart* CurrentPartOf(MessageHandle handle) {
+  MessageRecord* message = ValidateHandle(handle);
+  return message == nullptr ? nullptr : LookUpCurrentPart(message);
 }
 
-void GenerateBoundary(MessageHandle handle, char* buffer) {
+int SelectPart(MessageRecord* message, int index) {
+  int previous = message->currentPart;
+  if (LookUpPart(message, index) == nullptr) return -1;
+  message->currentPart = index;
+  return previous;
+}
+
+int CreatePart(MessageRecord* message) {
+  LibraryLockGuard lock;
+  int index = message->partCount;
+  if (index >= kMaxParts) {
+    SetLastErrorCode(MIME_ERROR_INVALID_PART);
+    return -1;
+  }
+  MessagePart* part = static_cast<MessagePart*>(platform::AllocateZeroed(sizeof(MessagePart)));
+  if (part == nullptr) {
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return -1;
+  }
+  part->boundaryLevel = message->boundaryDepth;
+  if (message->partCount == 0) message->parseFlags |= PARSE_SKIP_LEADING;
+  MakeFirstPartMultipart(message);
+  // A missing copy only costs export its memory of the creation boundary;
+  // it then writes the slot's current boundary.
+  part->creationBoundary = CopyString(message->boundaries[part->boundaryLevel]);
+  message->parseFlags |= PARSE_IN_HEADERS;
+  ++message->partCount;
+  message->currentPart = index;
+  message->parts[index] = part;
+  SetPartDefaults(message, part, index);
+  return index;
+}
+
+int ResetMessage(MessageRecord* message) {
+  LibraryLockGuard lock;
+  ClearMessage(message);
+  return CreatePart(message) == -1 ? 0 : 1;
+}
+
+void GenerateBoundary(const MessageRecord* message, char* buffer) {
   uint32_t first = platform::TickCount();
-  MessageRecord* message = ValidateHandle(handle);
-  int level = message != nullptr ? message->boundaryDepth + 1 : 0;
+  int level = message->boundaryDepth + 1;
   uint32_t second = platform::TickCount();
   platform::FormatText(buffer, kBoundaryBufferSize, "----=_QX%04d_%04d_%08lX_%08lX",
                        static_cast<int>(kVersionBuild), level, static_cast<unsigned long>(second),
                        static_cast<unsigned long>(static_cast<uint32_t>(first << 1)));
 }
 
-int ClearMessage(MessageHandle handle) {
+void ClearMessage(MessageRecord* message) {
   LibraryLockGuard lock;
-  MessageRecord* message = ValidateHandle(handle);
-  if (message == nullptr) return 0;
   ReleaseMessageContents(message);
   MessageHandle keptHandle = message->handle;
   int32_t keptSlot = message->slot;
   std::memset(message, 0, sizeof(*message));
   SetLastErrorCode(0);
-  message->ownerThread = platform::CurrentThreadId();
-  message->handle = keptHandle;
-  message->slot = keptSlot;
-  message->textGrowthStep = kInitialTextGrowthStep;
-  message->lastPushSlot = -1;
-  return 1;
+  InitialiseRecord(message, keptHandle, keptSlot);
 }
 
 MIMEWCHAR* TakeResultBuffer(MessageHandle handle, int count) {
@@ -209,11 +251,10 @@ MIMEWCHAR* TakeResultBuffer(MessageHandle handle, int count) {
 
 void DeleteAllMessages() {
   LibraryLockGuard lock;
-  for (int slot = 0; slot < kMaxMessages; ++slot) {
-    MessageRecord* message = g_messageTable[slot];
+  for (MessageRecord* message : g_messageTable) {
     if (message == nullptr) continue;
     message->ownerThread = platform::CurrentThreadId();
-    MimeDeleteMessage(HandleBase() + slot);
+    DeleteMessage(message);
   }
 }
 
@@ -240,13 +281,9 @@ MIME_EXTERN MessageHandle MIMEAPI MimeCreateMessage(void) {
     SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
     return -1;
   }
-  message->handle = HandleBase() + slot;
-  message->slot = slot;
-  message->ownerThread = platform::CurrentThreadId();
-  message->textGrowthStep = kInitialTextGrowthStep;
-  message->lastPushSlot = -1;
+  InitialiseRecord(message, HandleBase() + slot, slot);
   g_messageTable[slot] = message;
-  if (MimeCreateMessagePart(message->handle) == -1) {
+  if (CreatePart(message) == -1) {
     ReleaseMessageContents(message);
     DeleteMessageLocked(message);
     return -1;
@@ -257,43 +294,20 @@ MIME_EXTERN MessageHandle MIMEAPI MimeCreateMessage(void) {
 MIME_EXTERN int MIMEAPI MimeCreateMessagePart(MessageHandle handle) {
   LibraryLockGuard lock;
   MessageRecord* message = ValidateHandle(handle);
-  if (message == nullptr) return -1;
-  int index = message->partCount;
-  if (index >= kMaxParts) {
-    SetLastErrorCode(MIME_ERROR_INVALID_PART);
-    return -1;
-  }
-  MessagePart* part = static_cast<MessagePart*>(platform::AllocateZeroed(sizeof(MessagePart)));
-  if (part == nullptr) {
-    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
-    return -1;
-  }
-  part->boundaryLevel = message->boundaryDepth;
-  if (message->partCount == 0) message->parseFlags |= PARSE_SKIP_LEADING;
-  MakeFirstPartMultipart(handle, message);
-  // A missing copy only costs export its memory of the creation boundary;
-  // it then writes the slot's current boundary.
-  part->creationBoundary = CopyString(message->boundaries[part->boundaryLevel]);
-  message->parseFlags |= PARSE_IN_HEADERS;
-  ++message->partCount;
-  message->currentPart = index;
-  message->parts[index] = part;
-  SetPartDefaults(handle, part, index);
-  return index;
+  return message == nullptr ? -1 : CreatePart(message);
 }
 
 MIME_EXTERN int MIMEAPI MimeResetMessage(MessageHandle handle) {
   LibraryLockGuard lock;
-  if (ClearMessage(handle) == 0) return 0;
-  return MimeCreateMessagePart(handle) == -1 ? 0 : 1;
+  MessageRecord* message = ValidateHandle(handle);
+  return message == nullptr ? 0 : ResetMessage(message);
 }
 
 MIME_EXTERN int MIMEAPI MimeDeleteMessage(MessageHandle handle) {
   LibraryLockGuard lock;
-  if (ClearMessage(handle) == 0) return 0;
   MessageRecord* message = ValidateHandle(handle);
   if (message == nullptr) return 0;
-  DeleteMessageLocked(message);
+  DeleteMessage(message);
   return 1;
 }
 
@@ -322,11 +336,7 @@ MIME_EXTERN int MIMEAPI MimeGetMessagePart(MessageHandle handle) {
 
 MIME_EXTERN int MIMEAPI MimeSetMessagePart(MessageHandle handle, int index) {
   MessageRecord* message = ValidateHandle(handle);
-  if (message == nullptr) return -1;
-  int previous = message->currentPart;
-  if (LookUpPart(handle, index) == nullptr) return -1;
-  message->currentPart = index;
-  return previous;
+  return message == nullptr ? -1 : SelectPart(message, index);
 }
 
 }  // extern "C"

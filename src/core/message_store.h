@@ -1,6 +1,10 @@
 // The message table and the services nearly every function calls first:
-// handle validation, part lookup, the boundary generator, clearing a
-// message, and the result ring of wide results.
+// handle validation, part lookup, part creation and selection, the
+// boundary generator, clearing a message, and the result ring of wide
+// results.
+//
+// The exported functions validate the handle once and hand the record to
+// the internal functions, which take the record and never the handle.
 #ifndef ORNAMAIL_CORE_MESSAGE_STORE_H
 #define ORNAMAIL_CORE_MESSAGE_STORE_H
 
@@ -14,26 +18,44 @@ namespace ornamail {
 MessageRecord* ValidateHandle(MessageHandle handle);
 
 // Part `index` of the message; null with MIME_ERROR_INVALID_PART for an
-// index outside 0..1023 (the handle is not examined then) or an empty slot,
-// or with MIME_ERROR_INVALID_HANDLE from validation.
-MessagePart* LookUpPart(MessageHandle handle, int index);
+// index outside 0..1023 or an empty slot.
+MessagePart* LookUpPart(MessageRecord* message, int index);
 
-// The current part of a validated message (through LookUpPart, with its
-// error codes).
+// The current part of the message, through LookUpPart.
 MessagePart* LookUpCurrentPart(MessageRecord* message);
 
-// Writes a new multipart boundary into `buffer` (kBoundaryBufferSize bytes).
-void GenerateBoundary(MessageHandle handle, char* buffer);
+// The current part of the message of `handle`: validation, then the lookup,
+// with their error codes. The first step of the exported functions that
+// work on the current part and need nothing else of the record.
+MessagePart* CurrentPartOf(MessageHandle handle);
 
-// Sets the current part's Content-Type to multipart/mixed with a newly
-// generated boundary (which its handler pushes). The result of the header
-// call is not examined.
-void SetMultipartMixedContentType(MessageHandle handle);
+// Makes part `index` the current part and returns the index that was
+// current before; -1 with MIME_ERROR_INVALID_PART (current part unchanged)
+// when there is no such part.
+int SelectPart(MessageRecord* message, int index);
+
+// Creates a part at the end of the message and makes it current, with its
+// default header fields (part 0 also gets MIME-Version; the second part
+// makes part 0 multipart/mixed unless it is multipart already). Returns
+// its index, or -1 with MIME_ERROR_INVALID_PART (1,024 parts) or
+// MIME_ERROR_OUT_OF_MEMORY, the message unchanged. Takes the library lock.
+int CreatePart(MessageRecord* message);
+
+// Clears the message and creates part 0 again: 1, or 0 with the codes of
+// CreatePart (the message is then left cleared, without parts).
+int ResetMessage(MessageRecord* message);
+
+// Writes a new multipart boundary into `buffer` (kBoundaryBufferSize bytes).
+void GenerateBoundary(const MessageRecord* message, char* buffer);
+
+// Sets part 0's Content-Type to multipart/mixed with a newly generated
+// boundary (which its handler pushes). The result of the store is not
+// examined.
+void SetMultipartMixedContentType(MessageRecord* message);
 
 // Releases everything the message holds and makes its record like new,
-// without creating part 0. Sets the last error to 0. Returns 1, or 0 for an
-// invalid handle.
-int ClearMessage(MessageHandle handle);
+// without creating part 0. Sets the last error to 0.
+void ClearMessage(MessageRecord* message);
 
 // A buffer for `count` wide characters from the message's result ring, or
 // null (invalid handle; negative count; MIME_ERROR_OUT_OF_MEMORY). The

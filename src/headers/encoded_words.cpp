@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "attach/codecs.h"
+#include "codec/codecs.h"
 #include "core/text_util.h"
 #include "headers/mime_tables.h"
 

@@ -174,28 +174,6 @@ HeaderField* StoreHeader(MessagePart* part, const char* name, const char* value)
   return entry;
 }
 
-int DeleteHeader(MessageHandle handle, const char* name) {
-  MessageRecord* message = ValidateHandle(handle);
-  if (message == nullptr) return 0;
-  if (name == nullptr) {
-    SetLastErrorCode(MIME_ERROR_INVALID_HEADER);
-    return 0;
-  }
-  MessagePart* part = LookUpCurrentPart(message);
-  if (part == nullptr) return 0;
-  HeaderField* entry = FindHeader(part, name);
-  if (entry == nullptr) {
-    SetLastErrorCode(MIME_ERROR_INVALID_HEADER);
-    return 0;
-  }
-  HeaderIndexEntryFreed(part, entry);
-  ReleaseHeaderStrings(entry);
-  --part->namedHeaderCount;
-  ++message->headerChangeCount;
-  if (message->lastHeader == entry) message->lastHeader = nullptr;
-  return 1;
-}
-
 // The next named entry after the part's cursor (or from the head), moving
 // the cursor; null at the end of the list, with the cursor reset.
 HeaderField* AdvanceCursor(MessagePart* part) {
@@ -209,9 +187,7 @@ HeaderField* AdvanceCursor(MessagePart* part) {
 }
 
 int NextHeader(MessageHandle handle, char* name, int nameSize, char* value, int valueSize) {
-  MessageRecord* message = ValidateHandle(handle);
-  if (message == nullptr) return 0;
-  MessagePart* part = LookUpCurrentPart(message);
+  MessagePart* part = CurrentPartOf(handle);
   if (part == nullptr) return 0;
   if (name == nullptr || nameSize < 1) {
     SetLastErrorCode(MIME_ERROR_INVALID_PARAMETER);
@@ -225,11 +201,6 @@ int NextHeader(MessageHandle handle, char* name, int nameSize, char* value, int 
     CopyBounded(value, valueSize, readable != nullptr ? readable : "");
   }
   return 1;
-}
-
-MessagePart* CurrentPartOf(MessageHandle handle) {
-  MessageRecord* message = ValidateHandle(handle);
-  return message == nullptr ? nullptr : LookUpCurrentPart(message);
 }
 
 int ResetCursorAndWalk(MessageHandle handle, char* name, int nameSize, char* value, int valueSize) {
@@ -277,6 +248,63 @@ HeaderField* FindHeader(const MessagePart* part, const char* name) {
   return nullptr;
 }
 
+int SetHeaderField(MessageRecord* message, int partIndex, const char* name, const char* value) {
+  if (!IsValidHeaderName(name)) {
+    SetLastErrorCode(MIME_ERROR_INVALID_HEADER);
+    return 0;
+  }
+  if (value == nullptr || *value == 0) {
+    DeleteHeaderField(message, partIndex, name);
+    return 1;
+  }
+  RunHeaderValueHandler(message, partIndex, name, value);
+  MessagePart* part = LookUpPart(message, partIndex);
+  if (part == nullptr) return 0;
+  HeaderField* entry = StoreHeader(part, name, value);
+  if (entry == nullptr) {
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return 0;
+  }
+  message->lastHeader = entry;
+  ++message->headerChangeCount;
+  return 1;
+}
+
+const char* GetHeaderField(MessageRecord* message, int partIndex, const char* name) {
+  if (name == nullptr || *name == 0) {
+    SetLastErrorCode(MIME_ERROR_INVALID_HEADER);
+    return nullptr;
+  }
+  MessagePart* part = LookUpPart(message, partIndex);
+  if (part == nullptr) return nullptr;
+  HeaderField* entry = FindHeader(part, name);
+  if (entry == nullptr) {
+    SetLastErrorCode(MIME_ERROR_INVALID_HEADER);
+    return nullptr;
+  }
+  return ReadableHeaderValue(entry, name);
+}
+
+int DeleteHeaderField(MessageRecord* message, int partIndex, const char* name) {
+  if (name == nullptr) {
+    SetLastErrorCode(MIME_ERROR_INVALID_HEADER);
+    return 0;
+  }
+  MessagePart* part = LookUpPart(message, partIndex);
+  if (part == nullptr) return 0;
+  HeaderField* entry = FindHeader(part, name);
+  if (entry == nullptr) {
+    SetLastErrorCode(MIME_ERROR_INVALID_HEADER);
+    return 0;
+  }
+  HeaderIndexEntryFreed(part, entry);
+  ReleaseHeaderStrings(entry);
+  --part->namedHeaderCount;
+  ++message->headerChangeCount;
+  if (message->lastHeader == entry) message->lastHeader = nullptr;
+  return 1;
+}
+
 const char* ReadableHeaderValue(HeaderField* entry, const char* modeName) {
   if (entry->displayValue != nullptr) return entry->displayValue;
   size_t length = StringLength(entry->value);
@@ -308,26 +336,7 @@ extern "C" {
 
 MIME_EXTERN int MIMEAPI MimeSetMessageHeaderA(MessageHandle handle, const char* name, const char* value) {
   MessageRecord* message = ValidateHandle(handle);
-  if (message == nullptr) return 0;
-  if (!IsValidHeaderName(name)) {
-    SetLastErrorCode(MIME_ERROR_INVALID_HEADER);
-    return 0;
-  }
-  if (value == nullptr || *value == 0) {
-    DeleteHeader(handle, name);
-    return 1;
-  }
-  RunHeaderValueHandler(handle, name, value);
-  MessagePart* part = LookUpCurrentPart(message);
-  if (part == nullptr) return 0;
-  HeaderField* entry = StoreHeader(part, name, value);
-  if (entry == nullptr) {
-    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
-    return 0;
-  }
-  message->lastHeader = entry;
-  ++message->headerChangeCount;
-  return 1;
+  return message == nullptr ? 0 : SetHeaderField(message, message->currentPart, name, value);
 }
 
 MIME_EXTERN int MIMEAPI MimeSetMessageHeaderW(MessageHandle handle, const MIMEWCHAR* name,
@@ -340,19 +349,7 @@ MIME_EXTERN int MIMEAPI MimeSetMessageHeaderW(MessageHandle handle, const MIMEWC
 
 MIME_EXTERN const char* MIMEAPI MimeGetMessageHeaderA(MessageHandle handle, const char* name) {
   MessageRecord* message = ValidateHandle(handle);
-  if (message == nullptr) return nullptr;
-  if (name == nullptr || *name == 0) {
-    SetLastErrorCode(MIME_ERROR_INVALID_HEADER);
-    return nullptr;
-  }
-  MessagePart* part = LookUpCurrentPart(message);
-  if (part == nullptr) return nullptr;
-  HeaderField* entry = FindHeader(part, name);
-  if (entry == nullptr) {
-    SetLastErrorCode(MIME_ERROR_INVALID_HEADER);
-    return nullptr;
-  }
-  return ReadableHeaderValue(entry, name);
+  return message == nullptr ? nullptr : GetHeaderField(message, message->currentPart, name);
 }
 
 MIME_EXTERN const MIMEWCHAR* MIMEAPI MimeGetMessageHeaderW(MessageHandle handle, const MIMEWCHAR* name) {
@@ -362,13 +359,14 @@ MIME_EXTERN const MIMEWCHAR* MIMEAPI MimeGetMessageHeaderW(MessageHandle handle,
 }
 
 MIME_EXTERN int MIMEAPI MimeDeleteMessageHeaderA(MessageHandle handle, const char* name) {
-  return DeleteHeader(handle, name);
+  MessageRecord* message = ValidateHandle(handle);
+  return message == nullptr ? 0 : DeleteHeaderField(message, message->currentPart, name);
 }
 
 MIME_EXTERN int MIMEAPI MimeDeleteMessageHeaderW(MessageHandle handle, const MIMEWCHAR* name) {
   AnsiArgument ansiName(name);
   if (ansiName.failed()) return 0;
-  return DeleteHeader(handle, ansiName.get());
+  return MimeDeleteMessageHeaderA(handle, ansiName.get());
 }
 
 MIME_EXTERN int MIMEAPI MimeGetFirstMessageHeaderA(MessageHandle handle, char* name, int nameSize, char* value,

@@ -1,5 +1,5 @@
 // Content-Type, Content-Transfer-Encoding, Content-Disposition and the
-// attachment markers, and the MIME version of part 0.
+// attachment markers: the value handlers of the MIME fields.
 #include "headers/mime_fields.h"
 
 #include <cstring>
@@ -7,8 +7,6 @@
 #include "core/errors.h"
 #include "core/message_store.h"
 #include "core/text_util.h"
-#include "core/upcalls.h"
-#include "core/wide.h"
 #include "headers/mime_tables.h"
 #include "platform/platform.h"
 
@@ -28,9 +26,9 @@ constexpr int kCharsetParameterSize = 64;
 constexpr int kNameParameterSize = 128;
 // The longest top-level type name of the table is "application".
 constexpr size_t kTypeNameBufferSize = 16;
-constexpr char kDefaultVersion[] = "1.0";
 
-using Handler = int (*)(MessageRecord* message, MessagePart* part, const char* value);
+// A handler works on `part`, the part with index `partIndex` of `message`.
+using Handler = int (*)(MessageRecord* message, int partIndex, MessagePart* part, const char* value);
 
 // The top-level type of a Content-Type value: the text before its first
 // semicolon and first solidus, untrimmed.
@@ -56,9 +54,9 @@ bool StoreBoundary(MessageRecord* message, int slot, const char* boundary) {
 // Pushes a multipart boundary: into the current slot when it is free, else
 // into the next one. A push beyond the last slot is ignored. A field's
 // continuation replaces the boundary its earlier line pushed instead.
-void PushBoundary(MessageRecord* message, const char* boundary) {
+void PushBoundary(MessageRecord* message, int partIndex, const char* boundary) {
   bool replacesOwnPush = message->continuingHeader != 0 && message->lastPushSlot >= 0 &&
-                         message->lastPushPart == message->currentPart;
+                         message->lastPushPart == partIndex;
   if (replacesOwnPush) {
     StoreBoundary(message, message->lastPushSlot, boundary);
     return;
@@ -71,17 +69,17 @@ void PushBoundary(MessageRecord* message, const char* boundary) {
   if (!StoreBoundary(message, slot, boundary)) return;
   message->boundaryDepth = slot;
   message->lastPushSlot = slot;
-  message->lastPushPart = message->currentPart;
+  message->lastPushPart = partIndex;
 }
 
-int HandleContentType(MessageRecord* message, MessagePart* part, const char* value) {
+int HandleContentType(MessageRecord* message, int partIndex, MessagePart* part, const char* value) {
   // Only the pushes of the field being continued may be replaced.
   if (message->continuingHeader == 0) message->lastPushSlot = -1;
   part->contentType = TopLevelTypeOf(value);
   char parameter[kBoundaryParameterSize];
   if (part->contentType == kContentTypeMultipart &&
       GetHeaderParameter(value, "boundary", parameter, kBoundaryParameterSize)) {
-    PushBoundary(message, parameter);
+    PushBoundary(message, partIndex, parameter);
   } else if (part->contentType == kContentTypeText) {
     char charset[kCharsetParameterSize];
     part->charset = GetHeaderParameter(value, "charset", charset, kCharsetParameterSize)
@@ -93,12 +91,12 @@ int HandleContentType(MessageRecord* message, MessagePart* part, const char* val
   return 1;
 }
 
-int HandleContentTransferEncoding(MessageRecord*, MessagePart* part, const char* value) {
+int HandleContentTransferEncoding(MessageRecord*, int, MessagePart* part, const char* value) {
   part->transferEncoding = TransferEncodingIdForName(value);
   return 1;
 }
 
-int HandleContentDisposition(MessageRecord*, MessagePart* part, const char* value) {
+int HandleContentDisposition(MessageRecord*, int, MessagePart* part, const char* value) {
   char filename[kNameParameterSize];
   if (EqualsIgnoreCaseN(value, "attachment", 10) &&
       GetHeaderParameter(value, "filename", filename, kNameParameterSize)) {
@@ -107,7 +105,7 @@ int HandleContentDisposition(MessageRecord*, MessagePart* part, const char* valu
   return 1;
 }
 
-int HandleAttachmentMarker(MessageRecord*, MessagePart* part, const char*) {
+int HandleAttachmentMarker(MessageRecord*, int, MessagePart* part, const char*) {
   part->isAttachment = 1;
   return 1;
 }
@@ -127,59 +125,13 @@ constexpr HandlerRow kHeaderHandlerTable[] = {
 
 }  // namespace
 
-void RunHeaderValueHandler(MessageHandle handle, const char* name, const char* value) {
+void RunHeaderValueHandler(MessageRecord* message, int partIndex, const char* name, const char* value) {
   for (const HandlerRow& row : kHeaderHandlerTable) {
     if (!EqualsIgnoreCase(row.name, name)) continue;
-    MessageRecord* message = ValidateHandle(handle);
-    if (message == nullptr) return;
-    MessagePart* part = LookUpCurrentPart(message);
-    if (part == nullptr) return;
-    row.handler(message, part, value);
+    MessagePart* part = LookUpPart(message, partIndex);
+    if (part != nullptr) row.handler(message, partIndex, part, value);
     return;
   }
 }
 
 }  // namespace ornamail
-
-using namespace ornamail;
-
-namespace {
-
-const char* GetVersion(MessageHandle handle) {
-  int previous = MimeSetMessagePart(handle, 0);
-  if (previous == -1) return nullptr;
-  const char* version = MimeGetMessageHeaderA(handle, HeaderNameForId(kHeaderIdMimeVersion));
-  MimeSetMessagePart(handle, previous);
-  return version;
-}
-
-int SetVersion(MessageHandle handle, const char* version) {
-  int previous = MimeSetMessagePart(handle, 0);
-  if (previous == -1) return 0;
-  if (version == nullptr || *version == 0) version = kDefaultVersion;
-  int result = MimeSetMessageHeaderA(handle, HeaderNameForId(kHeaderIdMimeVersion), version);
-  MimeSetMessagePart(handle, previous);
-  return result;
-}
-
-}  // namespace
-
-extern "C" {
-
-MIME_EXTERN const char* MIMEAPI MimeGetMessageVersionA(MessageHandle handle) { return GetVersion(handle); }
-
-MIME_EXTERN const MIMEWCHAR* MIMEAPI MimeGetMessageVersionW(MessageHandle handle) {
-  return WideResult(handle, GetVersion(handle));
-}
-
-MIME_EXTERN int MIMEAPI MimeSetMessageVersionA(MessageHandle handle, const char* version) {
-  return SetVersion(handle, version);
-}
-
-MIME_EXTERN int MIMEAPI MimeSetMessageVersionW(MessageHandle handle, const MIMEWCHAR* version) {
-  AnsiArgument ansiVersion(version);
-  if (ansiVersion.failed()) return 0;
-  return SetVersion(handle, ansiVersion.get());
-}
-
-}  // extern "C"

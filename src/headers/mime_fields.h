@@ -3,14 +3,15 @@
 #ifndef ORNAMAIL_HEADERS_MIME_FIELDS_H
 #define ORNAMAIL_HEADERS_MIME_FIELDS_H
 
-#include "ornamail.h"
+#include "core/records.h"
 
 namespace ornamail {
 
 // Runs the handler of the first row of the handler table whose header name
 // equals `name` (ignoring ASCII case) with the caller's `value`; does
-// nothing for other names. The handler works on the current part.
-void RunHeaderValueHandler(MessageHandle handle, const char* name, const char* value);
+// nothing for other names. The handler works on part `partIndex`; when
+// there is no such part it does not run (MIME_ERROR_INVALID_PART is set).
+void RunHeaderValueHandler(MessageRecord* message, int partIndex, const char* name, const char* value);
 
 }  // namespace ornamail
 

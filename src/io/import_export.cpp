@@ -5,10 +5,11 @@
 
 #include <cstring>
 
-#include "attach/codecs.h"
+#include "codec/codecs.h"
 #include "core/errors.h"
 #include "core/limits.h"
 #include "core/message_store.h"
+#include "core/temp_file.h"
 #include "core/text_util.h"
 #include "core/wide.h"
 #include "headers/header_list.h"
@@ -21,8 +22,6 @@ namespace ornamail {
 
 namespace {
 
-constexpr size_t kTempPathSize = 260;  // the temporary directory and file name buffers
-constexpr char kTempFilePrefix[] = "msg";
 constexpr size_t kExportBufferSize = 64 * 1024;  // export writes through a buffer of this size
 constexpr size_t kFoldThreshold = 72;  // values this long or longer are folded; so are segments past it
 constexpr int64_t kGrowthStepUnit = 1024;
@@ -451,24 +450,22 @@ int PutOnClipboard(platform::MemoryBlock* block) {
   return 1;
 }
 
+// Exports into a temporary file, reads it back and hands the text to the
+// clipboard; the temporary file is gone when the call returns.
 int ExportToClipboard(const MessageRecord* message) {
-  char directory[kTempPathSize];
-  char path[kTempPathSize];
-  if (!platform::TempDirectory(directory, sizeof(directory)) ||
-      !platform::CreateUniqueFile(directory, kTempFilePrefix, path, sizeof(path))) {
+  TemporaryFile temp;
+  if (!temp.Make()) {
     SetLastErrorCode(MIME_ERROR_EXPORT_MESSAGE);
     return 0;
   }
-  platform::MemoryBlock* block = ExportToFile(message, path) != 0 ? ReadFileIntoBlock(path) : nullptr;
-  int result = block != nullptr ? PutOnClipboard(block) : 0;
-  platform::FileDelete(path);
-  return result;
+  platform::MemoryBlock* block = ExportToFile(message, temp.path()) != 0 ? ReadFileIntoBlock(temp.path()) : nullptr;
+  return block != nullptr ? PutOnClipboard(block) : 0;
 }
 
 int ExportMessage(MessageHandle handle, const char* fileName) {
   MessageRecord* message = ValidateHandle(handle);
   if (message == nullptr) return 0;
-  const MessagePart* first = LookUpPart(handle, 0);
+  const MessagePart* first = LookUpPart(message, 0);
   if (first == nullptr) return 0;
   if (first->contentType == kContentTypeMultipart && !DelimitersComplete(message)) {
     SetLastErrorCode(MIME_ERROR_INVALID_BOUNDARY);
@@ -479,9 +476,8 @@ int ExportMessage(MessageHandle handle, const char* fileName) {
 }
 
 int ImportMessage(MessageHandle handle, const char* fileName) {
-  if (MimeResetMessage(handle) == 0) return 0;
   MessageRecord* message = ValidateHandle(handle);
-  if (message == nullptr) return 0;
+  if (message == nullptr || ResetMessage(message) == 0) return 0;
   if (fileName == nullptr || fileName[0] == 0) return ImportFromClipboard(message);
   return ImportFromFile(message, fileName);
 }

@@ -143,7 +143,7 @@ int StoreContinuedField(MessageRecord* message) {
   ContinuedField& field = message->continuedField;
   if (field.name == nullptr || field.unstored == 0) return 1;
   message->continuingHeader = field.storedBefore;
-  int stored = MimeSetMessageHeaderA(message->handle, field.name, field.value.bytes);
+  int stored = SetHeaderField(message, message->currentPart, field.name, field.value.bytes);
   message->continuingHeader = 0;
   if (stored == 0) {
     EndContinuedField(message);
@@ -312,13 +312,13 @@ bool ParseSession::DispatchBodyLine(const char* line, size_t length, bool overfl
 bool ParseSession::OpenPart() {
   if (!FlushTextRun()) return false;
   bodyDecodes_ = -1;
-  return MimeCreateMessagePart(message_->handle) != -1;
+  return CreatePart(message_) != -1;
 }
 
 bool ParseSession::ClosePart() {
   if (!FlushTextRun()) return false;
   bodyDecodes_ = -1;
-  if (MimeSetMessagePart(message_->handle, 0) == -1) return false;
+  if (SelectPart(message_, 0) == -1) return false;
   if (message_->boundaryDepth > 0) --message_->boundaryDepth;
   return true;
 }
@@ -363,7 +363,7 @@ bool ParseSession::ApplyFieldLine(const char* line, size_t nameLength, size_t le
     SetLastErrorCode(0);
   }
   message->parseFlags &= ~PARSE_SKIP_RECEIVED;
-  bool stored = MimeSetMessageHeaderA(message->handle, name, valueCopy) != 0;
+  bool stored = SetHeaderField(message, message->currentPart, name, valueCopy) != 0;
   // Continuation lines join the value as the line gave it, not its stored
   // form: a raw 8-bit value is stored as encoded words, and joining those
   // to the raw text that follows would leave encoded-word text in the
@@ -436,7 +436,7 @@ bool ParseSession::FlushTextRun() {
 }
 
 bool ParseSession::StoreText(const char* bytes, size_t length) {
-  return AppendMessageTextBytes(message_->handle, bytes, static_cast<int>(length)) != 0;
+  return AppendMessageTextBytes(message_, bytes, static_cast<int>(length)) != 0;
 }
 
 int ParseSession::Finish() {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "attach/codecs.h"
+#include "codec/codecs.h"
 #include "core/errors.h"
 #include "core/limits.h"
 #include "core/message_store.h"
@@ -39,12 +39,6 @@ constexpr int kNoPreviousByte = -1;
 // next stored bytes.
 int32_t GrowthStep(const MessageRecord* message) {
   return message->textGrowthStep < kTextReserve ? kTextReserve : message->textGrowthStep;
-}
-
-// The current part of a validated message, or null (codes set).
-MessagePart* CurrentPartOf(MessageHandle handle) {
-  MessageRecord* message = ValidateHandle(handle);
-  return message == nullptr ? nullptr : LookUpCurrentPart(message);
 }
 
 void ReleaseText(MessagePart* part) {
@@ -221,9 +215,7 @@ bool DecodeQuotedPrintableInput(StoreInput* input) {
 // Stores `length` bytes at `position` of the current part's text (any
 // position outside the text appends). The one implementation behind
 // MimeSetMessageTextA and AppendMessageTextBytes.
-int StoreText(MessageHandle handle, int position, const unsigned char* bytes, size_t length) {
-  MessageRecord* message = ValidateHandle(handle);
-  if (message == nullptr) return 0;
+int StoreText(MessageRecord* message, int position, const unsigned char* bytes, size_t length) {
   if (bytes == nullptr || length == 0) return 0;
   MessagePart* part = LookUpCurrentPart(message);
   if (part == nullptr || !EnsureTextBlock(message, part)) return 0;
@@ -262,9 +254,9 @@ bool IsQuotedPrintableTextPart(const MessagePart* part) {
   return part->contentType == kContentTypeText && part->transferEncoding == kEncodingQuotedPrintable;
 }
 
-int AppendMessageTextBytes(MessageHandle handle, const char* bytes, int length) {
+int AppendMessageTextBytes(MessageRecord* message, const char* bytes, int length) {
   size_t count = length < 1 ? 0 : static_cast<size_t>(length);
-  return StoreText(handle, -1, reinterpret_cast<const unsigned char*>(bytes), count);
+  return StoreText(message, -1, reinterpret_cast<const unsigned char*>(bytes), count);
 }
 
 bool GivePartTextBlock(MessagePart* part, platform::MemoryBlock* block, int32_t length) {
@@ -302,7 +294,9 @@ using namespace ornamail;
 extern "C" {
 
 MIME_EXTERN int MIMEAPI MimeSetMessageTextA(MessageHandle handle, int position, const char* text) {
-  return StoreText(handle, position, reinterpret_cast<const unsigned char*>(text), StringLength(text));
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  return StoreText(message, position, reinterpret_cast<const unsigned char*>(text), StringLength(text));
 }
 
 MIME_EXTERN int MIMEAPI MimeSetMessageTextW(MessageHandle handle, int position, const MIMEWCHAR* text) {
@@ -312,11 +306,15 @@ MIME_EXTERN int MIMEAPI MimeSetMessageTextW(MessageHandle handle, int position, 
 }
 
 MIME_EXTERN int MIMEAPI MimeAppendMessageTextA(MessageHandle handle, const char* text) {
-  return MimeSetMessageTextA(handle, -1, text);
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  return StoreText(message, -1, reinterpret_cast<const unsigned char*>(text), StringLength(text));
 }
 
 MIME_EXTERN int MIMEAPI MimeAppendMessageTextW(MessageHandle handle, const MIMEWCHAR* text) {
-  return MimeSetMessageTextW(handle, -1, text);
+  AnsiArgument ansiText(text);
+  if (ansiText.failed()) return 0;
+  return MimeAppendMessageTextA(handle, ansiText.get());
 }
 
 MIME_EXTERN int MIMEAPI MimeGetMessageTextA(MessageHandle handle, int offset, char* buffer, int size) {

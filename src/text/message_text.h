@@ -55,7 +55,7 @@ bool IsQuotedPrintableTextPart(const MessagePart* part);
 // `bytes` or a `length` below 1 (no code set), and on failure with the
 // codes of MimeSetMessageTextA. After a failure while growing, the bytes
 // stored so far stay.
-int AppendMessageTextBytes(MessageHandle handle, const char* bytes, int length);
+int AppendMessageTextBytes(MessageRecord* message, const char* bytes, int length);
 
 // Makes `block` the text of `part`: the part owns it from now on and its
 // old block, if any, is freed. textLength becomes `length` and textCapacity

@@ -371,30 +371,5 @@ TEST_F(FileCodecsTest, ReadTextLineTakesLinesUpToItsBuffer) {
   EXPECT_EQ((Lines{"<null>"}), ReadLines(Write("d", longest + "x"), 64 * 1024, kUudecodeLineSize));
 }
 
-// ---------------------------------------------------------------------------
-// Temporary files
-
-TEST_F(FileCodecsTest, MakeTempFileNameCreatesAnEmptyFileInTmpdir) {
-  char first[kTempPathSize];
-  char second[kTempPathSize];
-  ASSERT_EQ(1, MakeTempFileName(first, sizeof first));
-  ASSERT_EQ(1, MakeTempFileName(second, sizeof second));
-  EXPECT_STRNE(first, second);
-  const std::filesystem::path made(first);
-  EXPECT_EQ(std::filesystem::path(temp_.path()), made.parent_path());
-  EXPECT_EQ(0u, made.filename().string().rfind("msg", 0));
-  EXPECT_TRUE(FileExists(first));
-  EXPECT_EQ("", ReadFile(first));
-  EXPECT_EQ(2u, temp_.Entries().size());
-}
-
-TEST_F(FileCodecsTest, MakeTempFileNameFailsWhenNoFileCanBeMade) {
-  char buffer[kTempPathSize];
-  EXPECT_EQ(0, MakeTempFileName(buffer, 8));  // too small for the path
-  setenv("TMPDIR", Path("no-such-dir").c_str(), 1);
-  EXPECT_EQ(0, MakeTempFileName(buffer, sizeof buffer));
-  EXPECT_EQ(0, MakeTempFileName(nullptr, sizeof buffer));
-}
-
 }  // namespace
 }  // namespace ornamail

@@ -184,11 +184,13 @@ TEST_F(MessageTest, ResetFreesEverythingAndKeepsTheHandle) {
 
 TEST_F(MessageTest, GeneratedBoundariesFollowTheFormat) {
   char buffer[64];
-  ornamail::GenerateBoundary(h, buffer);
+  ornamail::MessageRecord* m = ornamail::ValidateHandle(h);
+  ornamail::GenerateBoundary(m, buffer);
   EXPECT_TRUE(std::regex_match(buffer, std::regex("----=_QX3552_0001_[0-9A-F]{8}_[0-9A-F]{8}"))) << buffer;
-  ornamail::GenerateBoundary(12345, buffer);
-  EXPECT_TRUE(std::regex_match(buffer, std::regex("----=_QX3552_0000_[0-9A-F]{8}_[0-9A-F]{8}"))) << buffer;
-  EXPECT_EQ(unsigned(MIME_ERROR_INVALID_HANDLE), MimeGetLastError());
+  m->boundaryDepth = 3;  // the level written is the depth + 1
+  ornamail::GenerateBoundary(m, buffer);
+  m->boundaryDepth = 0;
+  EXPECT_TRUE(std::regex_match(buffer, std::regex("----=_QX3552_0004_[0-9A-F]{8}_[0-9A-F]{8}"))) << buffer;
 }
 
 TEST_F(MessageTest, ResultRingHands128DistinctBuffersThenReuses) {

@@ -1,5 +1,4 @@
-// The value handlers: content description, boundary stack, attachment flag,
-// and the MIME version of part 0.
+// The value handlers: content description, boundary stack, attachment flag.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -139,35 +138,6 @@ TEST_F(MimeFieldsTest, NewPartsGetTheDefaultDescription) {
   EXPECT_EQ(5, message()->parts[0]->contentType);
   EXPECT_NE(nullptr, message()->boundaries[0]);
   EXPECT_STREQ(message()->boundaries[0], part()->creationBoundary);
-}
-
-TEST_F(MimeFieldsTest, VersionLivesOnPartZero) {
-  MimeCreateMessagePart(h);
-  MimeCreateMessagePart(h);
-  ASSERT_EQ(2, MimeGetMessagePart(h));
-  ASSERT_EQ(1, MimeSetMessageVersionA(h, nullptr));
-  EXPECT_EQ(2, MimeGetMessagePart(h));
-  EXPECT_STREQ("1.0", MimeGetMessageVersionA(h));
-  ASSERT_EQ(1, MimeSetMessageVersionW(h, u"2.5 (experimental)"));
-  EXPECT_EQ(u"2.5 (experimental)", std::u16string(MimeGetMessageVersionW(h)));
-  EXPECT_EQ(nullptr, MimeGetMessageHeaderA(h, "MIME-Version")) << "part 2 has none";
-  MimeSetMessagePart(h, 0);
-  EXPECT_EQ("2.5 (experimental)", Header(h, "MIME-Version"));
-  MimeDeleteMessageHeaderA(h, "MIME-Version");
-  MimeSetMessagePart(h, 1);
-  EXPECT_EQ(nullptr, MimeGetMessageVersionA(h));
-  EXPECT_EQ(unsigned(MIME_ERROR_INVALID_HEADER), MimeGetLastError());
-  EXPECT_EQ(1, MimeGetMessagePart(h));
-  EXPECT_EQ(nullptr, MimeGetMessageVersionA(99999));
-  EXPECT_EQ(0, MimeSetMessageVersionA(99999, "1.0"));
-  EXPECT_EQ(unsigned(MIME_ERROR_INVALID_HANDLE), MimeGetLastError());
-}
-
-TEST_F(MimeFieldsTest, VersionFailsWithoutPartZero) {
-  MimeDeleteMessagePart(h, 0);
-  EXPECT_EQ(nullptr, MimeGetMessageVersionA(h));
-  EXPECT_EQ(unsigned(MIME_ERROR_INVALID_PART), MimeGetLastError());
-  EXPECT_EQ(0, MimeSetMessageVersionA(h, "1.0"));
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ using ornamail_test::MessageTest;
 using ornamail_test::ParseWhole;
 using ornamail_test::PartText;
 using ornamail_test::ReadFile;
+using ornamail_test::ScopedEnvironment;
 using ornamail_test::ScratchDir;
 using ornamail_test::StoredValue;
 using ornamail_test::Wide;
@@ -67,27 +68,6 @@ void SetStoredValue(MessageHandle h, int part, const char* name, const char* val
   }
   FAIL() << "no field " << name;
 }
-
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    if (old != nullptr) old_ = std::make_pair(true, std::string(old));
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvironment() {
-    if (old_.first) {
-      setenv(name_, old_.second.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::pair<bool, std::string> old_{false, ""};
-};
 
 // The clipboard's text (up to its terminating zero) and its block size.
 std::pair<std::string, size_t> ClipboardText() {

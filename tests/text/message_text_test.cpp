@@ -189,7 +189,7 @@ TEST_F(MessageTextTest, ReadingNothingReturnsZeroAndLeavesTheBufferAlone) {
 TEST_F(MessageTextTest, ReadingInPiecesGivesBackEveryByte) {
   std::string bytes;
   for (int i = 0; i < 3000; ++i) bytes.push_back(static_cast<char>(i % 251 == 10 ? 'x' : i % 251));
-  ASSERT_EQ(3000, ornamail::AppendMessageTextBytes(h, bytes.data(), 3000));
+  ASSERT_EQ(3000, ornamail::AppendMessageTextBytes(Message(), bytes.data(), 3000));
   std::string read;
   char buffer[65];
   for (int n, offset = 0; (n = MimeGetMessageTextA(h, offset, buffer, 64)) > 0; offset += n) {
@@ -480,7 +480,7 @@ TEST_F(MessageTextTest, WideTextIsStoredAsAnsi) {
 }
 
 TEST_F(MessageTextTest, WideReadConvertsTheBytesCopiedAndTheZero) {
-  ASSERT_EQ(5, ornamail::AppendMessageTextBytes(h, "H\0\xE9lo", 5));
+  ASSERT_EQ(5, ornamail::AppendMessageTextBytes(Message(), "H\0\xE9lo", 5));
   MIMEWCHAR buffer[8];
   std::fill(std::begin(buffer), std::end(buffer), u'Z');
   EXPECT_EQ(3, MimeGetMessageTextW(h, 0, buffer, 3));
@@ -513,17 +513,17 @@ TEST_F(MessageTextTest, WideArgumentThatCannotBeConvertedFailsWithOutOfMemory) {
 // Hand-overs used by the parser and by attaching
 
 TEST_F(MessageTextTest, RawBytesFollowTheSameRulesWithoutStoppingAtZero) {
-  EXPECT_EQ(4, ornamail::AppendMessageTextBytes(h, "a\0\nb", 4));
+  EXPECT_EQ(4, ornamail::AppendMessageTextBytes(Message(), "a\0\nb", 4));
   EXPECT_EQ(std::string("a\0\r\nb", 5), Text(h));
   MimeSetLastError(kSentinelError);
-  EXPECT_EQ(0, ornamail::AppendMessageTextBytes(h, "zz", 0));
-  EXPECT_EQ(0, ornamail::AppendMessageTextBytes(h, "zz", -5));
-  EXPECT_EQ(0, ornamail::AppendMessageTextBytes(h, nullptr, 3));
+  EXPECT_EQ(0, ornamail::AppendMessageTextBytes(Message(), "zz", 0));
+  EXPECT_EQ(0, ornamail::AppendMessageTextBytes(Message(), "zz", -5));
+  EXPECT_EQ(0, ornamail::AppendMessageTextBytes(Message(), nullptr, 3));
   EXPECT_EQ(kSentinelError, MimeGetLastError());
 
   ASSERT_EQ(1, MimeClearMessageText(h));
   MakeQuotedPrintableText();
-  EXPECT_EQ(4, ornamail::AppendMessageTextBytes(h, "a=3Db\nIGNORED", 6));
+  EXPECT_EQ(4, ornamail::AppendMessageTextBytes(Message(), "a=3Db\nIGNORED", 6));
   EXPECT_EQ("a=b\r\n", Text(h));
 }
 

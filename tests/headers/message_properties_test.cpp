@@ -1,6 +1,6 @@
-// The message date, content digest and boundary accessors, under fixed time
-// zones set inside the process so that no result depends on the machine's
-// zone. Checks of "now" accept any moment between timestamps taken before
+// The MIME version, message date, content digest and boundary accessors,
+// under fixed time zones set inside the process so that no result depends
+// on the machine's zone. Checks of "now" accept any moment between timestamps taken before
 // and after the call.
 #include <gtest/gtest.h>
 
@@ -299,6 +299,35 @@ void ExpectAllFail(MessageHandle handle, unsigned code) {
   EXPECT_EQ(code, MimeGetLastError()) << "MimeGetMessageBoundaryW";
   EXPECT_EQ("untouched", std::string(buffer));
   EXPECT_EQ(u'u', wide[0]);
+}
+
+TEST_F(UtcProperties, VersionLivesOnPartZero) {
+  MimeCreateMessagePart(h);
+  MimeCreateMessagePart(h);
+  ASSERT_EQ(2, MimeGetMessagePart(h));
+  ASSERT_EQ(1, MimeSetMessageVersionA(h, nullptr));
+  EXPECT_EQ(2, MimeGetMessagePart(h));
+  EXPECT_STREQ("1.0", MimeGetMessageVersionA(h));
+  ASSERT_EQ(1, MimeSetMessageVersionW(h, u"2.5 (experimental)"));
+  EXPECT_EQ(u"2.5 (experimental)", std::u16string(MimeGetMessageVersionW(h)));
+  EXPECT_EQ(nullptr, MimeGetMessageHeaderA(h, "MIME-Version")) << "part 2 has none";
+  MimeSetMessagePart(h, 0);
+  EXPECT_EQ("2.5 (experimental)", Header(h, "MIME-Version"));
+  MimeDeleteMessageHeaderA(h, "MIME-Version");
+  MimeSetMessagePart(h, 1);
+  EXPECT_EQ(nullptr, MimeGetMessageVersionA(h));
+  EXPECT_EQ(unsigned(MIME_ERROR_INVALID_HEADER), MimeGetLastError());
+  EXPECT_EQ(1, MimeGetMessagePart(h));
+  EXPECT_EQ(nullptr, MimeGetMessageVersionA(99999));
+  EXPECT_EQ(0, MimeSetMessageVersionA(99999, "1.0"));
+  EXPECT_EQ(unsigned(MIME_ERROR_INVALID_HANDLE), MimeGetLastError());
+}
+
+TEST_F(UtcProperties, VersionFailsWithoutPartZero) {
+  MimeDeleteMessagePart(h, 0);
+  EXPECT_EQ(nullptr, MimeGetMessageVersionA(h));
+  EXPECT_EQ(unsigned(MIME_ERROR_INVALID_PART), MimeGetLastError());
+  EXPECT_EQ(0, MimeSetMessageVersionA(h, "1.0"));
 }
 
 TEST_F(UtcProperties, InvalidHandlesFail) {

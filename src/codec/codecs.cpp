@@ -1,4 +1,4 @@
-#include "attach/codecs.h"
+#include "codec/codecs.h"
 
 namespace ornamail {
 

@@ -7,10 +7,10 @@
 // or capacity counts as no input or no room; a null state, or a null buffer
 // with a positive length or capacity, gives -1.
 //
-// This is a leaf module: it depends on nothing else in the library, which
-// is why the header and text rooms may use it.
-#ifndef ORNAMAIL_ATTACH_CODECS_H
-#define ORNAMAIL_ATTACH_CODECS_H
+// The bottom room above the platform: it depends on nothing else in the
+// library, so every room that moves bytes between encodings may use it.
+#ifndef ORNAMAIL_CODEC_CODECS_H
+#define ORNAMAIL_CODEC_CODECS_H
 
 #include <cstdint>
 
@@ -92,4 +92,4 @@ int QuotedPrintableEncode(const unsigned char* in, int inLength, unsigned char* 
 
 }  // namespace ornamail
 
-#endif  // ORNAMAIL_ATTACH_CODECS_H
+#endif  // ORNAMAIL_CODEC_CODECS_H

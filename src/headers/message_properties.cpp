@@ -1,7 +1,11 @@
 // Message properties kept in header fields and in the boundary stack: the
-// message date (part 0's Date field, read and written in normalised form),
-// the Content-MD5 text of the current part, and the multipart boundary that
-// encloses the current part.
+// MIME version and the message date (part 0's MIME-Version and Date
+// fields, the date read and written in normalised form), the Content-MD5
+// text of the current part, and the multipart boundary that encloses the
+// current part.
+//
+// The part-0 properties work on part 0 by its index, whatever part is
+// current: the current part is never switched for them.
 #include <cstdint>
 
 #include "core/errors.h"
@@ -11,13 +15,16 @@
 #include "core/text_util.h"
 #include "core/upcalls.h"
 #include "core/wide.h"
+#include "headers/dates.h"
 #include "headers/header_list.h"
-#include "io/dates.h"
 #include "ornamail.h"
 
 namespace ornamail {
 
 namespace {
+
+constexpr int kPartZero = 0;
+constexpr char kDefaultVersion[] = "1.0";
 
 // The wide digest reads through an ANSI buffer of this size, so at most 255
 // characters of a digest come through it.
@@ -26,29 +33,23 @@ constexpr int kWideDigestTransferSize = 256;
 static_assert(sizeof(MessageRecord::dateText) == kDateTextSize, "dateText holds kDateTextSize bytes");
 static_assert(kFormattedDateSize <= kDateTextSize, "every formatted date fits dateText uncut");
 
+const char* VersionFieldName() { return HeaderNameForId(kHeaderIdMimeVersion); }
 const char* DateFieldName() { return HeaderNameForId(kHeaderIdDate); }
 const char* DigestFieldName() { return HeaderNameForId(kHeaderIdContentMd5); }
 
-// Makes part 0 current for the length of one date call and makes the part
-// that was current before current again when it ends.
-// Invariant: previous_ is -1 exactly when part 0 could not be made current
-// (the codes of MimeSetMessagePart are set then), and nothing is restored.
-class PartZeroScope {
- public:
-  explicit PartZeroScope(MessageHandle handle)
-      : handle_(handle), previous_(MimeSetMessagePart(handle, 0)) {}
-  ~PartZeroScope() {
-    if (previous_ != -1) MimeSetMessagePart(handle_, previous_);
-  }
-  PartZeroScope(const PartZeroScope&) = delete;
-  PartZeroScope& operator=(const PartZeroScope&) = delete;
+// True when the message has a part 0; MIME_ERROR_INVALID_PART otherwise.
+bool HasPartZero(MessageRecord* message) { return LookUpPart(message, kPartZero) != nullptr; }
 
-  bool entered() const { return previous_ != -1; }
+const char* GetVersion(MessageRecord* message) {
+  if (!HasPartZero(message)) return nullptr;
+  return GetHeaderField(message, kPartZero, VersionFieldName());
+}
 
- private:
-  MessageHandle handle_;
-  int previous_;
-};
+int SetVersion(MessageRecord* message, const char* version) {
+  if (!HasPartZero(message)) return 0;
+  if (version == nullptr || *version == 0) version = kDefaultVersion;
+  return SetHeaderField(message, kPartZero, VersionFieldName(), version);
+}
 
 // The current local time with the local zone in force, formatted into the
 // message's dateText; null when the clock is outside the range of time
@@ -73,35 +74,26 @@ const char* NormaliseDate(MessageRecord* message, const char* text, int localTim
 // True when part 0 has a Date field although reading it gave nothing, that
 // is when its readable form could not be made for want of memory.
 bool DateFieldUnreadable(const MessageRecord* message) {
-  const MessagePart* partZero = message->parts[0];
-  return partZero != nullptr && FindHeader(partZero, DateFieldName()) != nullptr;
+  return FindHeader(message->parts[kPartZero], DateFieldName()) != nullptr;
 }
 
-const char* GetMessageDate(MessageHandle handle, int localTime) {
-  MessageRecord* message = ValidateHandle(handle);
-  if (message == nullptr) return nullptr;
-  PartZeroScope partZero(handle);
-  if (!partZero.entered()) return nullptr;
-
-  const char* text = MimeGetMessageHeaderA(handle, DateFieldName());
+const char* GetMessageDate(MessageRecord* message, int localTime) {
+  if (!HasPartZero(message)) return nullptr;
+  const char* text = GetHeaderField(message, kPartZero, DateFieldName());
   // A field that exists but could not be read must not be replaced by the
   // current time; the lookup has set MIME_ERROR_OUT_OF_MEMORY.
   if (text == nullptr && DateFieldUnreadable(message)) return nullptr;
   if (text == nullptr || *text == 0) {
     text = FormatCurrentDate(message);
     if (text == nullptr) return nullptr;
-    MimeSetMessageHeaderA(handle, DateFieldName(), text);
+    SetHeaderField(message, kPartZero, DateFieldName(), text);
   }
   const char* normalised = NormaliseDate(message, text, localTime);
   return normalised != nullptr ? normalised : text;
 }
 
-int SetMessageDate(MessageHandle handle, const char* date, int localTime) {
-  MessageRecord* message = ValidateHandle(handle);
-  if (message == nullptr) return 0;
-  PartZeroScope partZero(handle);
-  if (!partZero.entered()) return 0;
-
+int SetMessageDate(MessageRecord* message, const char* date, int localTime) {
+  if (!HasPartZero(message)) return 0;
   const char* text = nullptr;
   if (date == nullptr || *date == 0) {
     // Storing a null text would delete the field, so a clock that cannot
@@ -112,7 +104,7 @@ int SetMessageDate(MessageHandle handle, const char* date, int localTime) {
     text = NormaliseDate(message, date, localTime);
     if (text == nullptr) text = date;
   }
-  return MimeSetMessageHeaderA(handle, DateFieldName(), text);
+  return SetHeaderField(message, kPartZero, DateFieldName(), text);
 }
 
 int GetContentDigest(MessageHandle handle, char* buffer, int size) {
@@ -123,7 +115,7 @@ int GetContentDigest(MessageHandle handle, char* buffer, int size) {
   MessageRecord* message = ValidateHandle(handle);
   if (message == nullptr) return -1;
   if (LookUpCurrentPart(message) == nullptr) return -1;
-  const char* digest = MimeGetMessageHeaderA(handle, DigestFieldName());
+  const char* digest = GetHeaderField(message, message->currentPart, DigestFieldName());
   if (digest == nullptr) return 0;
   return CopyBounded(buffer, size, digest);
 }
@@ -159,25 +151,66 @@ const char* GetMessageBoundary(MessageHandle handle) {
 
 using namespace ornamail;
 
+namespace {
+
+// Each validates the handle once and hands the record on.
+const char* VersionOf(MessageHandle handle) {
+  MessageRecord* message = ValidateHandle(handle);
+  return message == nullptr ? nullptr : GetVersion(message);
+}
+
+int StoreVersion(MessageHandle handle, const char* version) {
+  MessageRecord* message = ValidateHandle(handle);
+  return message == nullptr ? 0 : SetVersion(message, version);
+}
+
+const char* DateOf(MessageHandle handle, int localTime) {
+  MessageRecord* message = ValidateHandle(handle);
+  return message == nullptr ? nullptr : GetMessageDate(message, localTime);
+}
+
+int StoreDate(MessageHandle handle, const char* date, int localTime) {
+  MessageRecord* message = ValidateHandle(handle);
+  return message == nullptr ? 0 : SetMessageDate(message, date, localTime);
+}
+
+}  // namespace
+
 extern "C" {
 
+MIME_EXTERN const char* MIMEAPI MimeGetMessageVersionA(MessageHandle handle) { return VersionOf(handle); }
+
+MIME_EXTERN const MIMEWCHAR* MIMEAPI MimeGetMessageVersionW(MessageHandle handle) {
+  return WideResult(handle, VersionOf(handle));
+}
+
+MIME_EXTERN int MIMEAPI MimeSetMessageVersionA(MessageHandle handle, const char* version) {
+  return StoreVersion(handle, version);
+}
+
+MIME_EXTERN int MIMEAPI MimeSetMessageVersionW(MessageHandle handle, const MIMEWCHAR* version) {
+  AnsiArgument ansiVersion(version);
+  if (ansiVersion.failed()) return 0;
+  return StoreVersion(handle, ansiVersion.get());
+}
+
 MIME_EXTERN const char* MIMEAPI MimeGetMessageDateA(MessageHandle handle, int localTime) {
-  return GetMessageDate(handle, localTime);
+  return DateOf(handle, localTime);
 }
 
 MIME_EXTERN const MIMEWCHAR* MIMEAPI MimeGetMessageDateW(MessageHandle handle, int localTime) {
-  return WideResult(handle, GetMessageDate(handle, localTime));
+  return WideResult(handle, DateOf(handle, localTime));
 }
 
 MIME_EXTERN int MIMEAPI MimeSetMessageDateA(MessageHandle handle, const char* date, int localTime) {
-  return SetMessageDate(handle, date, localTime);
+  return StoreDate(handle, date, localTime);
 }
 
 MIME_EXTERN int MIMEAPI MimeSetMessageDateW(MessageHandle handle, const MIMEWCHAR* date,
                                             int localTime) {
   AnsiArgument ansiDate(date);
   if (ansiDate.failed()) return 0;
-  return SetMessageDate(handle, ansiDate.get(), localTime);
+  return StoreDate(handle, ansiDate.get(), localTime);
 }
 
 MIME_EXTERN int MIMEAPI MimeGetContentDigestA(MessageHandle handle, char* buffer, int size) {

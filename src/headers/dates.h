@@ -6,8 +6,8 @@
 // west of UTC (-0500 is 18000). These functions keep no state, touch no
 // message and set no error code; the exported MimeFormatDateA/W and
 // MimeParseDateA/W are thin layers over them.
-#ifndef ORNAMAIL_IO_DATES_H
-#define ORNAMAIL_IO_DATES_H
+#ifndef ORNAMAIL_HEADERS_DATES_H
+#define ORNAMAIL_HEADERS_DATES_H
 
 #include <cstdint>
 
@@ -38,4 +38,4 @@ bool ParseDate(const char* text, bool toLocalTime, int32_t* time, int32_t* zone)
 
 }  // namespace ornamail
 
-#endif  // ORNAMAIL_IO_DATES_H
+#endif  // ORNAMAIL_HEADERS_DATES_H

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "io/dates.h"
+#include "headers/dates.h"
 #include "ornamail.h"
 #include "platform/platform.h"
 #include "support/test_support.h"

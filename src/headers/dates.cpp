@@ -1,5 +1,5 @@
 // RFC 822 dates: MimeFormatDateA/W and MimeParseDateA/W.
-#include "io/dates.h"
+#include "headers/dates.h"
 
 #include <climits>
 #include <cstddef>
