@@ -56,7 +56,7 @@ class AttachTest : public MessageTest {
   ScratchDir temp;
 
  private:
-  ScopedEnvironment tmpdir_{"TMPDIR", temp.path()};
+  ScopedTempDirectory tmpdir_{temp.path()};
   ScopedEnvironment noRegistry_{"ORNAMAIL_MIME_TYPES", ""};
   std::optional<ScopedEnvironment> registry_;
 };

@@ -287,7 +287,7 @@ TEST_F(AttachFileTest, NoRoomForAPartFailsWithThePartError) {
 TEST_F(AttachFileTest, TemporaryFileThatCannotBeMadeFailsTheEncoding) {
   const std::string path = MakeFile("a.gif", "GIF89a");
   {
-    ScopedEnvironment nowhere("TMPDIR", files.File("no-such-directory"));
+    ScopedTempDirectory nowhere(files.File("no-such-directory"));
     EXPECT_EQ(0, MimeAttachFileA(h, path.c_str()));
     EXPECT_EQ(static_cast<unsigned>(MIME_ERROR_ENCODE_ATTACHMENT), LastError());
     // 7bit needs no temporary file.

@@ -289,7 +289,7 @@ TEST_F(ExtractTest, ExtractionFailures) {
 
   AddPart({{"Content-Transfer-Encoding", "base64"}}, "bmV3\r\n");
   {
-    ScopedEnvironment nowhere("TMPDIR", files.File("no-such-directory"));
+    ScopedTempDirectory nowhere(files.File("no-such-directory"));
     EXPECT_EQ(0, MimeExtractFileA(h, "out"));
     EXPECT_EQ(static_cast<unsigned>(MIME_ERROR_DECODE_ATTACHMENT), LastError()) << "no temporary file";
   }

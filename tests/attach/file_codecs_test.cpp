@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ namespace {
 
 using ornamail_test::FileExists;
 using ornamail_test::ReadFile;
+using ornamail_test::ScopedTempDirectory;
 using ornamail_test::ScratchDir;
 using ornamail_test::WriteFile;
 
@@ -33,7 +35,7 @@ std::string AllByteValues() {
 }
 
 // Each test works in a scratch directory that is also the current directory
-// and TMPDIR, so names taken from messages land there, and a test can check
+// and the temporary directory, so names taken from messages land there, and a test can check
 // that nothing was left behind.
 class FileCodecsTest : public ::testing::Test {
  protected:
@@ -41,18 +43,11 @@ class FileCodecsTest : public ::testing::Test {
     ASSERT_FALSE(dir_.path().empty());
     previousDirectory_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());
-    const char* tmpdir = std::getenv("TMPDIR");
-    hadTmpdir_ = tmpdir != nullptr;
-    if (hadTmpdir_) previousTmpdir_ = tmpdir;
-    setenv("TMPDIR", temp_.path().c_str(), 1);
+    tempDirectory_.emplace(temp_.path());
   }
   void TearDown() override {
     std::filesystem::current_path(previousDirectory_);
-    if (hadTmpdir_) {
-      setenv("TMPDIR", previousTmpdir_.c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
+    tempDirectory_.reset();
     platform::SetAllocationFailureCountdown(0);
   }
 
@@ -71,8 +66,7 @@ class FileCodecsTest : public ::testing::Test {
 
  private:
   std::filesystem::path previousDirectory_;
-  bool hadTmpdir_ = false;
-  std::string previousTmpdir_;
+  std::optional<ScopedTempDirectory> tempDirectory_;
 };
 
 // ---------------------------------------------------------------------------

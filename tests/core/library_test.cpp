@@ -13,6 +13,8 @@ namespace {
 
 using ornamail_test::LibraryTest;
 using ornamail_test::ReadFile;
+using ornamail_test::Wide;
+using ornamail_test::WideString;
 
 TEST(Initialise, FillsTheVersionRecordAndClearsTheLastError) {
   MimeSetLastError(77);
@@ -46,7 +48,7 @@ TEST(Initialise, RefusesRecordsOfTheWrongSize) {
 TEST(Initialise, WideFormFillsTheWideRecord) {
   LibraryVersionInfoW info{};
   info.size = 288;
-  std::u16string reserved = u"ignored";
+  WideString reserved = Wide(u"ignored");
   ASSERT_EQ(1, MimeInitializeW(reserved.c_str(), &info));
   EXPECT_EQ(288u, info.size);
   EXPECT_EQ(3552u, info.buildNumber);

@@ -492,7 +492,7 @@ TEST_F(UtcDates, WideParseMatchesTheAnsiForm) {
   EXPECT_EQ(kJan1st2001 + 12 * 3600 + 45, time);
   EXPECT_EQ(18000, zone);
   // Characters outside the ANSI code page separate tokens.
-  EXPECT_EQ(1, MimeParseDateW(u"1\u20ACJan\u20AC2001", 0, &time, &zone));
+  EXPECT_EQ(1, MimeParseDateW(Wide(u"1\u20ACJan\u20AC2001").c_str(), 0, &time, &zone));
   EXPECT_EQ(kJan1st2001, time);
 
   time = 1;
@@ -500,7 +500,7 @@ TEST_F(UtcDates, WideParseMatchesTheAnsiForm) {
   EXPECT_EQ(0, MimeParseDateW(nullptr, 0, &time, &zone));
   EXPECT_EQ(0, time);
   EXPECT_EQ(0, zone);
-  EXPECT_EQ(0, MimeParseDateW(u"", 1, &time, &zone));
+  EXPECT_EQ(0, MimeParseDateW(Wide(u"").c_str(), 1, &time, &zone));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ namespace {
 using ornamail_test::Header;
 using ornamail_test::MessageTest;
 using ornamail_test::Narrow;
+using ornamail_test::Wide;
+using ornamail_test::WideString;
 
 // Names in walking order, and in listing order.
 std::vector<std::string> Walk(MessageHandle h) { return ornamail_test::HeaderNames(h); }
@@ -160,16 +162,16 @@ TEST_F(HeaderListTest, EnumCountsBeyondTheArrayAndTheWideFormStoresAtMostIt) {
 }
 
 TEST_F(HeaderListTest, WideFormsConvertBothWays) {
-  ASSERT_EQ(1, MimeSetMessageHeaderW(h, u"X-W", u"caf\u00e9 \u20ac"));
+  ASSERT_EQ(1, MimeSetMessageHeaderW(h, Wide(u"X-W").c_str(), Wide(u"caf\u00e9 \u20ac").c_str()));
   EXPECT_EQ("caf\xe9 ?", Header(h, "X-W"));
-  EXPECT_EQ(u"caf\u00e9 ?", std::u16string(MimeGetMessageHeaderW(h, u"x-w")));
+  EXPECT_EQ(Wide(u"caf\u00e9 ?"), WideString(MimeGetMessageHeaderW(h, Wide(u"x-w").c_str())));
   MIMEWCHAR name[4];
   MIMEWCHAR value[6];
   ASSERT_EQ(1, MimeGetFirstMessageHeaderW(h, name, 4, value, 6));
-  EXPECT_EQ(u"X-W", std::u16string(name));
-  EXPECT_EQ(u"caf\u00e9 ", std::u16string(value));
-  EXPECT_EQ(1, MimeDeleteMessageHeaderW(h, u"X-W"));
-  EXPECT_EQ(nullptr, MimeGetMessageHeaderW(h, u"X-W"));
+  EXPECT_EQ(Wide(u"X-W"), WideString(name));
+  EXPECT_EQ(Wide(u"caf\u00e9 "), WideString(value));
+  EXPECT_EQ(1, MimeDeleteMessageHeaderW(h, Wide(u"X-W").c_str()));
+  EXPECT_EQ(nullptr, MimeGetMessageHeaderW(h, Wide(u"X-W").c_str()));
 }
 
 TEST_F(HeaderListTest, LastHeaderFollowsSetsAndForgetsDeletedEntries) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,13 +71,31 @@ class ScopedEnvironment {
   std::string old_;
 };
 
+// Points the system's temporary directory at `path` for its lifetime
+// (through every variable that names it) and restores the old settings.
+class ScopedTempDirectory {
+ public:
+  explicit ScopedTempDirectory(const std::string& path);
+  ScopedTempDirectory(const ScopedTempDirectory&) = delete;
+  ScopedTempDirectory& operator=(const ScopedTempDirectory&) = delete;
+
+ private:
+  std::vector<std::unique_ptr<ScopedEnvironment>> variables_;
+};
+
 // Whole-file helpers; ReadFile gives "" for a missing file.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 
+// Text in the interface's wide characters: UTF-16 on every platform
+// (char16_t on Linux, wchar_t of the same size on Windows).
+using WideString = std::basic_string<MIMEWCHAR>;
+// A UTF-16 literal (u"...") as such text; the counted form keeps zeros.
+WideString Wide(const char16_t* text);
+WideString Wide(const char16_t* text, size_t count);
 // UTF-16 from ASCII/Latin-1 bytes and back (one unit per byte).
-std::u16string Wide(const std::string& bytes);
+WideString Wide(const std::string& bytes);
 std::string Narrow(const MIMEWCHAR* wide);
 
 // The shared corpus of real messages, absent in a user's clone: tests that
