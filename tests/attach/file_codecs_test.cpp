@@ -111,8 +111,10 @@ TEST_F(FileCodecsTest, UuencodesAnEmptyFile) {
 }
 
 TEST_F(FileCodecsTest, BeginLineNamesTheTextAfterTheLastBackslash) {
-  // Backslashes are ordinary file name bytes here, so the file can exist.
-  const std::string source = Write("C:\\dir\\a.txt", "x");
+  // On Linux the backslash is an ordinary file name byte; on Windows it
+  // separates the directory "sub" from the name. Either way the file exists.
+  std::filesystem::create_directory(Path("sub"));
+  const std::string source = Write("sub\\a.txt", "x");
   ASSERT_EQ(kDriverSucceeded, UuencodeFile(source.c_str(), Path("out").c_str()));
   EXPECT_EQ(0u, ReadFile(Path("out")).rfind("begin 644 a.txt\r\n", 0));
   // Slashes alone are no separator for this name: the path stays whole.

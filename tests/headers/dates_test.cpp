@@ -11,6 +11,7 @@
 #include "headers/dates.h"
 #include "ornamail.h"
 #include "platform/platform.h"
+#include "support/platform_expectations.h"
 #include "support/test_support.h"
 
 namespace {
@@ -35,10 +36,17 @@ class UtcDates : public ::testing::Test {
 class OneHourEastDates : public ::testing::Test {
   ScopedTimeZone zone_{kOneHourEast};
 };
-class DaylightSavingDates : public ::testing::Test {
+// Zones with a daylight-saving rule, for a C runtime that follows one.
+class DaylightRuleDates : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ornamail_test::FollowsTzDaylightRules()) GTEST_SKIP() << "the C runtime applies no TZ daylight rule";
+  }
+};
+class DaylightSavingDates : public DaylightRuleDates {
   ScopedTimeZone zone_{kCentralEurope};
 };
-class AlwaysSummerDates : public ::testing::Test {
+class AlwaysSummerDates : public DaylightRuleDates {
   ScopedTimeZone zone_{kAlwaysSummer};
 };
 

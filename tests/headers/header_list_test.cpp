@@ -8,6 +8,7 @@
 #include "core/text_util.h"
 #include "headers/header_list.h"
 #include "platform/platform.h"
+#include "support/platform_expectations.h"
 #include "support/test_support.h"
 
 namespace {
@@ -163,8 +164,10 @@ TEST_F(HeaderListTest, EnumCountsBeyondTheArrayAndTheWideFormStoresAtMostIt) {
 
 TEST_F(HeaderListTest, WideFormsConvertBothWays) {
   ASSERT_EQ(1, MimeSetMessageHeaderW(h, Wide(u"X-W").c_str(), Wide(u"caf\u00e9 \u20ac").c_str()));
-  EXPECT_EQ("caf\xe9 ?", Header(h, "X-W"));
-  EXPECT_EQ(Wide(u"caf\u00e9 ?"), WideString(MimeGetMessageHeaderW(h, Wide(u"x-w").c_str())));
+  // The euro sign has an ANSI form only in some code pages.
+  EXPECT_EQ(std::string("caf\xe9 ") + ornamail_test::EuroSignInAnsi(), Header(h, "X-W"));
+  EXPECT_EQ(Wide(u"caf\u00e9 ") + ornamail_test::EuroSignReadBack(),
+            WideString(MimeGetMessageHeaderW(h, Wide(u"x-w").c_str())));
   MIMEWCHAR name[4];
   MIMEWCHAR value[6];
   ASSERT_EQ(1, MimeGetFirstMessageHeaderW(h, name, 4, value, 6));

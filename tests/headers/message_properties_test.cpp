@@ -16,6 +16,7 @@
 #include "headers/header_list.h"
 #include "ornamail.h"
 #include "platform/platform.h"
+#include "support/platform_expectations.h"
 #include "support/test_support.h"
 
 namespace {
@@ -88,11 +89,18 @@ struct NowZone {
   const char* name;
   const char* tz;
   const char* zoneText;  // the zone the formatted current time must show
+  bool daylightRule;     // the zone needs a C runtime that follows TZ rules
 };
 
 class NowProperties : public PropertiesTest, public ::testing::WithParamInterface<NowZone> {
  protected:
   NowProperties() : PropertiesTest(GetParam().tz) {}
+  void SetUp() override {
+    if (GetParam().daylightRule && !ornamail_test::FollowsTzDaylightRules()) {
+      GTEST_SKIP() << "the C runtime applies no TZ daylight rule";
+    }
+    PropertiesTest::SetUp();
+  }
   int64_t Clock() { return ornamail::platform::TimeNow(); }
 };
 
@@ -123,9 +131,9 @@ TEST_P(NowProperties, SettingNullOrEmptyStoresNow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, NowProperties,
-                         ::testing::Values(NowZone{"Utc", kUtc, "+0000"},
-                                           NowZone{"OneHourEast", kOneHourEast, "+0100"},
-                                           NowZone{"AlwaysSummer", kAlwaysSummer, "+0200"}),
+                         ::testing::Values(NowZone{"Utc", kUtc, "+0000", false},
+                                           NowZone{"OneHourEast", kOneHourEast, "+0100", false},
+                                           NowZone{"AlwaysSummer", kAlwaysSummer, "+0200", true}),
                          [](const ::testing::TestParamInfo<NowZone>& info) { return info.param.name; });
 
 // An empty Date field counts as missing. The header functions never store

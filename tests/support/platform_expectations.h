@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ornamail.h"
+
 namespace ornamail_test {
 
 // Sets an environment variable of the process, for the C runtime and the
@@ -24,7 +26,7 @@ std::vector<const char*> TempDirectoryVariables();
 // none: ISO-8859-1 on Linux; 0x80 in Windows-1252), and the wide character
 // that byte reads back as.
 char EuroSignInAnsi();
-char16_t EuroSignReadBack();
+MIMEWCHAR EuroSignReadBack();
 
 // Whether local time follows the daylight-saving rule of a POSIX TZ value
 // such as "CET-1CEST,M3.5.0,M10.5.0/3". Windows' C runtime reads only the

@@ -58,7 +58,7 @@ ScratchDir::ScratchDir() {
     const fs::path candidate = base / ("ornamail-test-" + std::to_string(random()));
     std::error_code ec;
     if (fs::create_directory(candidate, ec)) {
-      path_ = candidate.string();
+      path_ = candidate.generic_string();
       return;
     }
   }
@@ -141,7 +141,7 @@ std::vector<std::string> CorpusFiles(const std::string& folder) {
   fs::path root = CorpusPath(folder);
   if (!fs::is_directory(root, ec)) return files;
   for (const auto& entry : fs::recursive_directory_iterator(root, ec)) {
-    if (entry.is_regular_file()) files.push_back(entry.path().string());
+    if (entry.is_regular_file()) files.push_back(entry.path().generic_string());
   }
   std::sort(files.begin(), files.end());
   return files;

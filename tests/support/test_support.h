@@ -27,7 +27,9 @@ class MessageTest : public LibraryTest {
   MessageHandle h = -1;
 };
 
-// A fresh, empty directory removed with its contents at destruction.
+// A fresh, empty directory removed with its contents at destruction. Its
+// path and the paths File() makes are written with slashes on every
+// platform.
 class ScratchDir {
  public:
   ScratchDir();

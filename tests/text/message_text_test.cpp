@@ -16,6 +16,7 @@
 #include "core/message_store.h"
 #include "headers/mime_tables.h"
 #include "platform/platform.h"
+#include "support/platform_expectations.h"
 #include "support/test_support.h"
 
 namespace {
@@ -471,13 +472,17 @@ TEST_F(MessageTextTest, FiftyMegabytesInOneKilobytePiecesStoreQuickly) {
 TEST_F(MessageTextTest, WideTextIsStoredAsAnsi) {
   EXPECT_EQ(5, MimeSetMessageTextW(h, -1, Wide(u"caf\u00E9\n").c_str()));
   EXPECT_EQ(2, MimeAppendMessageTextW(h, Wide(u"\u20AC!").c_str()));
-  EXPECT_EQ("caf\xE9\r\n?!", Text(h)) << "a character without an ANSI form becomes ?";
+  EXPECT_EQ(std::string("caf\xE9\r\n") + ornamail_test::EuroSignInAnsi() + "!", Text(h))
+      << "the euro sign in the ANSI code page, or ? where it has none";
   int position = 0;
   EXPECT_EQ(1, MimeCompareMessageTextW(h, &position, Wide(u"CAF\u00E9").c_str(), 4, 0));
   EXPECT_EQ(4, position);
   WideString large(300, u'w');  // longer than a stack conversion
   EXPECT_EQ(300, MimeSetMessageTextW(h, 0, large.c_str()));
   EXPECT_EQ(308, MimeGetContentLength(h));
+  ASSERT_EQ(1, MimeClearMessageText(h));
+  EXPECT_EQ(1, MimeAppendMessageTextW(h, Wide(u"\u0416").c_str()));
+  EXPECT_EQ("?", Text(h)) << "a character without an ANSI form becomes ?";
 }
 
 TEST_F(MessageTextTest, WideReadConvertsTheBytesCopiedAndTheZero) {

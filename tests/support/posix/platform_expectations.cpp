@@ -13,7 +13,7 @@ std::vector<const char*> TempDirectoryVariables() { return {"TMPDIR"}; }
 
 char EuroSignInAnsi() { return '?'; }
 
-char16_t EuroSignReadBack() { return u'?'; }
+MIMEWCHAR EuroSignReadBack() { return u'?'; }
 
 bool FollowsTzDaylightRules() { return true; }
 

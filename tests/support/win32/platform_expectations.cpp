@@ -14,7 +14,7 @@ std::vector<const char*> TempDirectoryVariables() { return {"TMP", "TEMP"}; }
 
 char EuroSignInAnsi() { return '\x80'; }
 
-char16_t EuroSignReadBack() { return u'\u20AC'; }
+MIMEWCHAR EuroSignReadBack() { return u'\u20AC'; }
 
 bool FollowsTzDaylightRules() { return false; }
 
