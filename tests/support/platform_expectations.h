@@ -5,6 +5,7 @@
 #ifndef ORNAMAIL_TESTS_SUPPORT_PLATFORM_EXPECTATIONS_H
 #define ORNAMAIL_TESTS_SUPPORT_PLATFORM_EXPECTATIONS_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,32 @@ MIMEWCHAR EuroSignReadBack();
 // such as "CET-1CEST,M3.5.0,M10.5.0/3". Windows' C runtime reads only the
 // names and the offset of a TZ value and applies rules of its own.
 bool FollowsTzDaylightRules();
+
+// The content-type registry as a test needs it, for the object's lifetime:
+// extensions (given with their full stop) registered with a type, and
+// extensions of which it must know nothing although the system's own
+// registry may. Everything is put back at destruction. On Linux the
+// registry is a mime.types file of the object's own; on Windows the
+// entries are written to HKEY_CLASSES_ROOT itself (the tests run in a
+// private Wine prefix), and tests that use one hold the CTest resource
+// lock "registry".
+class ScopedRegistry {
+ public:
+  ScopedRegistry();
+  ~ScopedRegistry();
+  ScopedRegistry(const ScopedRegistry&) = delete;
+  ScopedRegistry& operator=(const ScopedRegistry&) = delete;
+
+  // From now on `extension` is registered as `type` (replacing an earlier
+  // registration of it).
+  void Register(const std::string& extension, const std::string& type);
+  // From now on the registry answers nothing for `extension`.
+  void Forget(const std::string& extension);
+
+ private:
+  struct Entries;  // the backend's record of what to write and to restore
+  std::unique_ptr<Entries> entries_;
+};
 
 }  // namespace ornamail_test
 
