@@ -173,6 +173,9 @@ TEST_F(HeaderListTest, WideFormsConvertBothWays) {
   ASSERT_EQ(1, MimeGetFirstMessageHeaderW(h, name, 4, value, 6));
   EXPECT_EQ(Wide(u"X-W"), WideString(name));
   EXPECT_EQ(Wide(u"caf\u00e9 "), WideString(value));
+  // A letter with a combining mark may become one ANSI character.
+  ASSERT_EQ(1, MimeSetMessageHeaderW(h, Wide(u"X-W").c_str(), Wide(u"caf" u"e\u0301").c_str()));
+  EXPECT_EQ("caf" + ornamail_test::DecomposedEAcuteInAnsi(), Header(h, "X-W"));
   EXPECT_EQ(1, MimeDeleteMessageHeaderW(h, Wide(u"X-W").c_str()));
   EXPECT_EQ(nullptr, MimeGetMessageHeaderW(h, Wide(u"X-W").c_str()));
 }

@@ -15,6 +15,7 @@
 #include "core/text_util.h"
 #include "io/message_dump.h"
 #include "platform/platform.h"
+#include "support/platform_expectations.h"
 #include "support/test_support.h"
 
 namespace {
@@ -334,6 +335,13 @@ TEST_F(MessageTest, WideTextIsParsedByCount) {
   EXPECT_EQ(1, MimeParseBufferW(h, text.data(), static_cast<int>(text.size() - 1)));
   EXPECT_EQ("caf\xe9", Header(h, "Subject"));
   EXPECT_EQ("body?\r\n", PartText(h, 0));
+}
+
+TEST_F(MessageTest, WideTextParsesOnlyTheBytesItConvertedTo) {
+  const WideString text = Wide(u"Subject: caf" u"e\u0301\r\n\r\nbody\r\n");
+  EXPECT_EQ(1, MimeParseBufferW(h, text.data(), static_cast<int>(text.size())));
+  EXPECT_EQ("caf" + ornamail_test::DecomposedEAcuteInAnsi(), Header(h, "Subject"));
+  EXPECT_EQ("body\r\n", PartText(h, 0));
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,11 @@ std::vector<const char*> TempDirectoryVariables();
 char EuroSignInAnsi();
 MIMEWCHAR EuroSignReadBack();
 
+// The ANSI form of U+0065 U+0301 (e and a combining acute accent): "\xE9"
+// where the system composes it (Windows), "e?" where it converts unit by
+// unit (Linux).
+std::string DecomposedEAcuteInAnsi();
+
 // Whether local time follows the daylight-saving rule of a POSIX TZ value
 // such as "CET-1CEST,M3.5.0,M10.5.0/3". Windows' C runtime reads only the
 // names and the offset of a TZ value and applies rules of its own.

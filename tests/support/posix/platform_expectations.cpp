@@ -19,6 +19,8 @@ char EuroSignInAnsi() { return '?'; }
 
 MIMEWCHAR EuroSignReadBack() { return u'?'; }
 
+std::string DecomposedEAcuteInAnsi() { return "e?"; }
+
 bool FollowsTzDaylightRules() { return true; }
 
 // The registry is a mime.types file in a directory of the object's own,

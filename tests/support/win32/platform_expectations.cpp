@@ -18,6 +18,8 @@ char EuroSignInAnsi() { return '\x80'; }
 
 MIMEWCHAR EuroSignReadBack() { return u'\u20AC'; }
 
+std::string DecomposedEAcuteInAnsi() { return "\xE9"; }
+
 bool FollowsTzDaylightRules() { return false; }
 
 namespace {
