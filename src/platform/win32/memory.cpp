@@ -1,6 +1,5 @@
-// Win32 backend: heap allocation through the fault seam, and movable memory
-// blocks over movable global memory (GlobalAlloc), the kind the clipboard
-// takes.
+// Win32 backend: movable memory blocks over movable global memory
+// (GlobalAlloc), the kind the clipboard takes, behind the fault seam.
 #include <windows.h>
 
 #include <cstdint>
@@ -37,23 +36,6 @@ size_t GrownCapacity(size_t capacity, size_t size) {
 }
 
 }  // namespace
-
-void* Allocate(size_t size) {
-  if (AllocationFaultDue()) return nullptr;
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-void* AllocateZeroed(size_t size) {
-  if (AllocationFaultDue()) return nullptr;
-  return std::calloc(1, size == 0 ? 1 : size);
-}
-
-void* Reallocate(void* old, size_t size) {
-  if (AllocationFaultDue()) return nullptr;
-  return std::realloc(old, size == 0 ? 1 : size);
-}
-
-void Free(void* p) { std::free(p); }
 
 MemoryBlock* BlockAllocate(size_t size) {
   if (AllocationFaultDue()) return nullptr;

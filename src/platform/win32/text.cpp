@@ -1,5 +1,5 @@
 // Win32 backend: conversions between UTF-16 and the system's ANSI code page
-// (CP_ACP), and formatted printing.
+// (CP_ACP).
 //
 // A conversion is tried whole first. Only when its result does not fit the
 // target (possible only in a code page with more than one byte per
@@ -8,8 +8,6 @@
 #include <windows.h>
 
 #include <climits>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -79,14 +77,6 @@ size_t AnsiToWide(const char* ansi, size_t count, char16_t* wide, size_t capacit
     if (n > 0) return static_cast<size_t>(n);
   }
   return AnsiToWideByCharacter(ansi, count, wide, capacity);
-}
-
-int FormatText(char* buffer, size_t size, const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  int length = std::vsnprintf(buffer, size, format, arguments);
-  va_end(arguments);
-  return length;
 }
 
 }  // namespace platform
