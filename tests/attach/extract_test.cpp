@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -311,6 +312,18 @@ TEST_F(ExtractTest, WideTargetIsConverted) {
   ScopedCurrentDirectory here(files.path());
   ASSERT_EQ(1, MimeExtractFileW(h, nullptr));
   EXPECT_EQ("wide", ReadFile("w.txt"));
+}
+
+// A character without its own ANSI form never becomes a look-alike
+// separator: "sub" + FULLWIDTH SOLIDUS + "x.bin" names no file in "sub".
+TEST_F(ExtractTest, WideTargetGainsNoSeparatorFromLookAlikes) {
+  AddPart({{"Content-Transfer-Encoding", "base64"}}, "bmV3\r\n");
+  std::filesystem::create_directory(files.File("sub"));
+  for (const char16_t* lookalike : {u"\uFF0F", u"\u2215", u"\uFF3C"}) {
+    const WideString target = Wide(files.File("sub")) + Wide(lookalike) + Wide("x.bin");
+    MimeExtractFileW(h, target.c_str());
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(files.File("sub")));
 }
 
 }  // namespace

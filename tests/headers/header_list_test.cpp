@@ -176,6 +176,9 @@ TEST_F(HeaderListTest, WideFormsConvertBothWays) {
   // A letter with a combining mark may become one ANSI character.
   ASSERT_EQ(1, MimeSetMessageHeaderW(h, Wide(u"X-W").c_str(), Wide(u"caf" u"e\u0301").c_str()));
   EXPECT_EQ("caf" + ornamail_test::DecomposedEAcuteInAnsi(), Header(h, "X-W"));
+  // No look-alike stands in for a character the code page lacks.
+  ASSERT_EQ(1, MimeSetMessageHeaderW(h, Wide(u"X-W").c_str(), Wide(u"\u0100\uFF0F\u2215").c_str()));
+  EXPECT_EQ("???", Header(h, "X-W"));
   EXPECT_EQ(1, MimeDeleteMessageHeaderW(h, Wide(u"X-W").c_str()));
   EXPECT_EQ(nullptr, MimeGetMessageHeaderW(h, Wide(u"X-W").c_str()));
 }

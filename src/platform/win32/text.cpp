@@ -20,9 +20,11 @@ namespace {
 // Longest ANSI form of one character in any code page.
 constexpr int kMaxAnsiCharBytes = 4;
 
-// Precomposed forms where the code page has them, the system's own default
-// character for what it lacks.
-constexpr DWORD kWideToAnsiFlags = WC_COMPOSITECHECK;
+// Precomposed forms where the code page has them, and the system's own
+// default character ('?') for every character the code page lacks: never a
+// "best fit" look-alike, which would turn FULLWIDTH SOLIDUS or DIVISION
+// SLASH into '/' and so change what a path names.
+constexpr DWORD kWideToAnsiFlags = WC_COMPOSITECHECK | WC_NO_BEST_FIT_CHARS;
 constexpr DWORD kAnsiToWideFlags = MB_PRECOMPOSED;
 
 int ClampToInt(size_t n) { return n > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n); }
