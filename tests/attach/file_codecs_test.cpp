@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -15,39 +13,27 @@
 namespace ornamail {
 namespace {
 
+using ornamail_test::AllByteValues;
 using ornamail_test::FileExists;
+using ornamail_test::RandomBytes;
 using ornamail_test::ReadFile;
 using ornamail_test::ScopedTempDirectory;
 using ornamail_test::ScratchDir;
 using ornamail_test::WriteFile;
 
-std::string RandomBytes(size_t length, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(length, '\0');
-  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
-  return bytes;
-}
-
-std::string AllByteValues() {
-  std::string bytes;
-  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
-  return bytes;
-}
-
 // Each test works in a scratch directory that is also the current directory
-// and the temporary directory, so names taken from messages land there, and a test can check
-// that nothing was left behind.
+// and the temporary directory, so names taken from messages land there, and
+// a test can check that nothing was left behind.
 class FileCodecsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
-    previousDirectory_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
+    here_.emplace(dir_.path());
     tempDirectory_.emplace(temp_.path());
   }
   void TearDown() override {
-    std::filesystem::current_path(previousDirectory_);
     tempDirectory_.reset();
+    here_.reset();
     platform::SetAllocationFailureCountdown(0);
   }
 
@@ -65,7 +51,7 @@ class FileCodecsTest : public ::testing::Test {
   ScratchDir temp_;
 
  private:
-  std::filesystem::path previousDirectory_;
+  std::optional<ornamail_test::ScopedCurrentDirectory> here_;
   std::optional<ScopedTempDirectory> tempDirectory_;
 };
 
