@@ -2,7 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 # Checks that the shared library exports exactly the functions that the
 # public header declares, and that each has its ordinal in the module
 # definition file. With OBJDUMP (the Windows build) the DLL's export table
-# is read, and every export must sit at the very ordinal the file gives it.
+# is read, and every export must sit at the very ordinal the file gives it;
+# the DLL may import only KERNEL32, USER32, ADVAPI32 and msvcrt.
 set(exported "")
 set(exported_ordinals "")
 if(OBJDUMP)
@@ -14,6 +15,15 @@ if(OBJDUMP)
     message(FATAL_ERROR "${LIBRARY} has no export table")
   endif()
   set(base ${CMAKE_MATCH_1})
+  # The runtime is linked in: the DLL needs nothing but the system's DLLs.
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+  foreach(import IN LISTS imports)
+    string(REGEX REPLACE "DLL Name: " "" dll "${import}")
+    string(TOUPPER "${dll}" dll)
+    if(NOT dll MATCHES "^(KERNEL32|USER32|ADVAPI32|MSVCRT)\\.DLL$")
+      message(FATAL_ERROR "${LIBRARY} imports ${dll}")
+    endif()
+  endforeach()
   string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(([ \t]+\\[ *[0-9]+\\] [A-Za-z_@0-9]+\n)+)" table "${dump}")
   string(REGEX MATCHALL "\\[ *[0-9]+\\] [A-Za-z_@0-9]+" entries "${CMAKE_MATCH_1}")
   foreach(entry IN LISTS entries)
