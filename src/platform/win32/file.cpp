@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/fault_seam.h"
+#include "platform/path_text.h"
 #include "platform/platform.h"
 
 namespace ornamail {
@@ -38,15 +39,6 @@ bool IsRoot(const char* path, size_t length) {
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// Copies `text` of `length` bytes into `buffer` of `size` bytes, terminated;
-// false when it does not fit.
-bool CopyFitting(const char* text, size_t length, char* buffer, size_t size) {
-  if (length + 1 > size) return false;
-  std::memcpy(buffer, text, length);
-  buffer[length] = 0;
-  return true;
-}
 
 }  // namespace
 
