@@ -82,6 +82,12 @@ TEST_F(DllExportsTest, FunctionsCalledByOrdinalWork) {
   using Uninitialize = void(__stdcall*)();
   using GetVersion = HRESULT(__stdcall*)(DLLVERSIONINFO*);
   using ErrorStringW = int(__stdcall*)(int, MIMEWCHAR*, int);
+  using SetError = int(__stdcall*)(unsigned);
+  using GetError = unsigned(__stdcall*)();
+
+  // DllMain's load gave the DLL its per-thread error slot.
+  EXPECT_NE(-1, Call<SetError>(43)(MIME_ERROR_INVALID_PART));
+  EXPECT_EQ(static_cast<unsigned>(MIME_ERROR_INVALID_PART), Call<GetError>(20)());
 
   LibraryVersionInfo info;
   info.size = sizeof info;
@@ -89,6 +95,8 @@ TEST_F(DllExportsTest, FunctionsCalledByOrdinalWork) {
   EXPECT_STREQ("Orvalstrand Mail Message Library", info.description);
   const MessageHandle h = Call<Create>(6)();
   ASSERT_NE(-1, h);
+  EXPECT_GE(h, 128);
+  EXPECT_LE(h, 383 + 255) << "HandleBase plus a slot";
   ASSERT_EQ(1, Call<SetHeader>(46)(h, "Subject", "by ordinal"));
   EXPECT_STREQ("by ordinal", Call<GetHeader>(26)(h, "subject"));
   EXPECT_EQ(1, Call<Delete>(8)(h));
