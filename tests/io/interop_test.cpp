@@ -12,38 +12,18 @@
 
 #include "attach/attach_fixture.h"
 #include "support/message_dump.h"
+#include "support/platform_expectations.h"
 #include "ornamail.h"
 #include "support/test_support.h"
 
 namespace ornamail_test {
 namespace {
 
-#if defined(_WIN32)
-#define popen _popen
-#define pclose _pclose
-#endif
-
 const std::string kScripts = std::string(ORNAMAIL_SOURCE_DIR) + "/tests/io/python/";
-
-// Runs a shell command and gives its standard output; `ok` tells whether
-// it ran and exited with 0.
-std::string RunCommand(const std::string& command, bool* ok) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    *ok = false;
-    return output;
-  }
-  char buffer[4096];
-  size_t count;
-  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-  *ok = pclose(pipe) == 0;
-  return output;
-}
 
 bool PythonEmailAvailable() {
   bool ok = false;
-  RunCommand("python3 -c 'import email.policy' >/dev/null 2>&1", &ok);
+  RunShellCommand("python3 -c \"import email.policy\" 2>&1", &ok);
   return ok;
 }
 
@@ -54,7 +34,7 @@ std::string RunScript(const std::string& script, const std::vector<std::string>&
   std::string command = "python3 " + Quoted(kScripts + script);
   for (const std::string& argument : arguments) command += " " + Quoted(argument);
   bool ok = false;
-  std::string output = RunCommand(command + " 2>&1", &ok);
+  std::string output = RunShellCommand(command + " 2>&1", &ok);
   EXPECT_TRUE(ok) << command << "\n" << output;
   return output;
 }
@@ -145,7 +125,7 @@ TEST_F(InteropTest, ComposedMessagesReadTheSameInPython) {
       {"notes.txt", "plain ASCII notes\r\nsecond line\r\n"},
       {"Bild_Gr\xfc\xdf" "e.png", AllByteValues()},
       {std::string(40, 'n') + "\xe4" + std::string(50, 'm') + "_\xfc" "berlang.bin", RandomBytes(3000, 5)},
-      {"say \"hi\".txt", "quoted"},
+      {FileNamesMayHoldQuotes() ? "say \"hi\".txt" : "say hi.txt", "quoted"},
   };
   for (const Attached& attached : attachments) {
     ASSERT_EQ(1, MimeAttachFileA(h, MakeFile(attached.name, attached.bytes).c_str())) << attached.name;
