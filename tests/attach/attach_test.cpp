@@ -138,43 +138,49 @@ TEST_F(AttachFileTest, PartsOfTheNewContainerAreDelimitedByItsOwnBoundary) {
   EXPECT_NE(std::string::npos, text.find("\r\n--" + boundary + "\r\nContent-Type: text/plain\r\n")) << text;
 }
 
-// The body that moves into part 1 keeps the description it had in part 0:
-// a quoted-printable Latin-1 text, stored decoded, is written encoded and
-// labelled as before; the container itself is 7bit.
+// The body that moves into part 1 keeps the description it had in part 0,
+// and the container itself is 7bit: a quoted-printable Latin-1 text,
+// stored decoded, is written encoded and labelled as before; a base64
+// image extracts as the image.
 TEST_F(AttachFileTest, TheMovedBodyKeepsItsContentTypeAndTransferEncoding) {
-  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Content-Type", "text/plain; charset=iso-8859-1"));
-  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Content-Transfer-Encoding", "quoted-printable"));
-  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "X-Other", "stays on part 0"));
-  ASSERT_GT(MimeSetMessageTextA(h, -1, "Gr=FC=DFe=0D=0A"), 0);
-  ASSERT_EQ(1, MimeAttachFileA(h, MakeFile("ten.txt", "0123456789").c_str()));
-  MimeSetMessagePart(h, 0);
-  EXPECT_EQ("7bit", Header(h, "Content-Transfer-Encoding"));
-  EXPECT_EQ("stays on part 0", Header(h, "X-Other"));
-  MimeSetMessagePart(h, 1);
-  EXPECT_EQ("text/plain; charset=iso-8859-1", Header(h, "Content-Type"));
-  EXPECT_EQ("quoted-printable", Header(h, "Content-Transfer-Encoding"));
-  EXPECT_EQ("", Header(h, "X-Other"));
-  EXPECT_EQ("Gr\xfc\xdf" "e\r\n", Text(h));
-  const std::string exported = files.File("out.eml");
-  ASSERT_EQ(1, MimeExportMessageA(h, exported.c_str()));
-  const std::string text = ReadFile(exported);
-  EXPECT_NE(std::string::npos,
-            text.find("Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n"
-                      "\r\nGr=FC=DFe=0D=0A\r\n--"))
-      << text;
-  EXPECT_EQ(std::string::npos, text.find_first_of("\xfc\xdf")) << text;
-  // A body of another type keeps its type and encoding too.
-  ASSERT_EQ(1, MimeResetMessage(h));
-  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Content-Type", "image/gif"));
-  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Content-Transfer-Encoding", "base64"));
-  ASSERT_GT(MimeSetMessageTextA(h, -1, "R0lGODlh\r\n"), 0);
-  ASSERT_EQ(1, MimeAttachFileA(h, MakeFile("ten.txt", "0123456789").c_str()));
-  MimeSetMessagePart(h, 1);
-  EXPECT_EQ("image/gif", Header(h, "Content-Type"));
-  EXPECT_EQ("base64", Header(h, "Content-Transfer-Encoding"));
-  const std::string target = files.File("body.gif");
-  ASSERT_EQ(1, MimeExtractFileA(h, target.c_str()));
-  EXPECT_EQ("GIF89a", ReadFile(target));
+  struct BodyCase {
+    const char* type;
+    const char* encoding;
+    const char* text;       // set on part 0
+    std::string body;       // part 1's text, or its extracted bytes for base64
+    std::string exported;   // the body as export writes it
+  };
+  const BodyCase cases[] = {
+      {"text/plain; charset=iso-8859-1", "quoted-printable", "Gr=FC=DFe=0D=0A", "Gr\xfc\xdf" "e\r\n",
+       "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n"
+       "\r\nGr=FC=DFe=0D=0A\r\n--"},
+      {"image/gif", "base64", "R0lGODlh\r\n", "GIF89a",
+       "Content-Type: image/gif\r\nContent-Transfer-Encoding: base64\r\n\r\nR0lGODlh\r\n\r\n--"},
+  };
+  for (const BodyCase& c : cases) {
+    SCOPED_TRACE(c.type);
+    ASSERT_EQ(1, MimeResetMessage(h));
+    ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Content-Type", c.type));
+    ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Content-Transfer-Encoding", c.encoding));
+    ASSERT_EQ(1, MimeSetMessageHeaderA(h, "X-Other", "stays on part 0"));
+    ASSERT_GT(MimeSetMessageTextA(h, -1, c.text), 0);
+    ASSERT_EQ(1, MimeAttachFileA(h, MakeFile("ten.txt", "0123456789").c_str()));
+    MimeSetMessagePart(h, 0);
+    EXPECT_EQ("7bit", Header(h, "Content-Transfer-Encoding"));
+    EXPECT_EQ("stays on part 0", Header(h, "X-Other"));
+    MimeSetMessagePart(h, 1);
+    EXPECT_EQ(c.type, Header(h, "Content-Type"));
+    EXPECT_EQ(c.encoding, Header(h, "Content-Transfer-Encoding"));
+    EXPECT_EQ("", Header(h, "X-Other"));
+    const std::string target = files.File("body");
+    ASSERT_EQ(1, MimeExtractFileA(h, target.c_str()));
+    EXPECT_EQ(c.body, ReadFile(target));
+    const std::string exported = files.File("out.eml");
+    ASSERT_EQ(1, MimeExportMessageA(h, exported.c_str()));
+    const std::string text = ReadFile(exported);
+    EXPECT_NE(std::string::npos, text.find(c.exported)) << text;
+    EXPECT_EQ(std::string::npos, text.find_first_of("\xfc\xdf")) << text;
+  }
 }
 
 TEST_F(AttachFileTest, FreshMessageGivesAnEmptyFirstBodyPart) {

@@ -27,17 +27,9 @@ bool FollowsTzDaylightRules() { return true; }
 
 bool FileNamesMayHoldQuotes() { return true; }
 
-std::string RunShellCommand(const std::string& command, bool* ok) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  *ok = false;
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  size_t count;
-  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-  *ok = pclose(pipe) == 0;
-  return output;
-}
+FILE* OpenCommandPipe(const char* command) { return popen(command, "r"); }
+
+int CloseCommandPipe(FILE* pipe) { return pclose(pipe); }
 
 // The registry is a mime.types file in a directory of the object's own,
 // named by ORNAMAIL_MIME_TYPES and written anew at every change; an

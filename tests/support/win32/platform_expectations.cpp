@@ -26,17 +26,9 @@ bool FollowsTzDaylightRules() { return false; }
 
 bool FileNamesMayHoldQuotes() { return false; }
 
-std::string RunShellCommand(const std::string& command, bool* ok) {
-  std::string output;
-  FILE* pipe = _popen(command.c_str(), "r");
-  *ok = false;
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  size_t count;
-  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-  *ok = _pclose(pipe) == 0;
-  return output;
-}
+FILE* OpenCommandPipe(const char* command) { return _popen(command, "r"); }
+
+int CloseCommandPipe(FILE* pipe) { return _pclose(pipe); }
 
 namespace {
 
