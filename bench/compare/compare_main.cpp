@@ -199,15 +199,23 @@ int RunComparison(const Options& options) {
   Side* sides[2] = {ours.get(), theirs.get()};
   Inputs inputs;
   const InputShape shape;
-  for (const char* name : {"startrek.eml", "xamarin3.eml"}) {
-    if (!inputs.AddCorpusMessage(options.corpus, name)) {
-      std::printf("note: %s/%s is absent; its cases are left out\n", options.corpus.c_str(), name);
+  // Only the inputs of selected cases are made.
+  auto wanted = [&options](const std::string& name, bool isMessage) {
+    if (!isMessage) return Selected(options, std::string(OperationName(Operation::kAttach)) + " " + name);
+    for (Operation operation : {Operation::kImport, Operation::kImportExtract, Operation::kExport}) {
+      if (Selected(options, std::string(OperationName(operation)) + " " + name)) return true;
+    }
+    return false;
+  };
+  for (const char* name : {"startrek", "xamarin3"}) {
+    if (wanted(name, true) && !inputs.AddCorpusMessage(options.corpus, std::string(name) + ".eml")) {
+      std::printf("note: %s/%s.eml is absent; its cases are left out\n", options.corpus.c_str(), name);
     }
   }
-  inputs.AddBigMessage("big-57MB", shape.attachmentBytes);
-  inputs.AddRecipientsMessage("recipients-30000", shape.recipients);
-  inputs.AddFieldsMessage("fields-10000", shape.fields);
-  inputs.AddAttachFile("file-100MB", shape.attachFileBytes);
+  if (wanted("big-57MB", true)) inputs.AddBigMessage("big-57MB", shape.attachmentBytes);
+  if (wanted("recipients-30000", true)) inputs.AddRecipientsMessage("recipients-30000", shape.recipients);
+  if (wanted("fields-10000", true)) inputs.AddFieldsMessage("fields-10000", shape.fields);
+  if (wanted("file-100MB", false)) inputs.AddAttachFile("file-100MB", shape.attachFileBytes);
 
   std::vector<Result> results;
   for (const Input& input : inputs.all()) {

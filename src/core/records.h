@@ -67,7 +67,7 @@ struct MessagePart {
   int32_t textCapacity;      // size of textBlock in bytes
   int32_t isAttachment;      // 1 when a header names the part an attachment
   int32_t boundaryLevel;     // the message's boundaryDepth when the part was created
-  platform::MemoryBlock* textBlock;  // owned body text, or null
+  platform::MemoryBlock* textBlock;  // owned body text, or null; bytes past textLength are unspecified
   HeaderField* headerHead;    // first entry of the header list
   HeaderField* headerTail;    // last entry of the header list
   HeaderField* headerCursor;  // entry last returned by header iteration

@@ -63,10 +63,17 @@ void Free(void* p);
 // A movable memory block: the text of a part, the clipboard's data. The
 // address of its bytes is valid only between BlockLock and BlockUnlock.
 struct MemoryBlock;
-// A zero-filled block of `size` bytes, or nullptr.
-MemoryBlock* BlockAllocate(size_t size);
-// Resizes; bytes added are zero. On failure the block is unchanged.
-bool BlockResize(MemoryBlock* block, size_t size);
+// Whether the bytes a block gains are zero. kUnfilled leaves them as they
+// come, for blocks whose users never read past what they wrote (part text
+// is read only up to its length), so no page is touched before it is used.
+enum class BlockFill { kZeroed, kUnfilled };
+// A block of `size` bytes, zero-filled unless `fill` says otherwise, or
+// nullptr.
+MemoryBlock* BlockAllocate(size_t size, BlockFill fill = BlockFill::kZeroed);
+// Resizes; bytes added are zero unless `fill` is kUnfilled. On failure the
+// block is unchanged. Shrinking keeps the block's memory, so growing it
+// again up to its earlier size moves nothing.
+bool BlockResize(MemoryBlock* block, size_t size, BlockFill fill = BlockFill::kZeroed);
 // The block's bytes, or nullptr on failure. Locks nest.
 unsigned char* BlockLock(MemoryBlock* block);
 void BlockUnlock(MemoryBlock* block);

@@ -54,7 +54,7 @@ void ReleaseText(MessagePart* part) {
 bool EnsureTextBlock(const MessageRecord* message, MessagePart* part) {
   if (part->textBlock != nullptr) return true;
   int32_t step = GrowthStep(message);
-  platform::MemoryBlock* block = platform::BlockAllocate(static_cast<size_t>(step));
+  platform::MemoryBlock* block = platform::BlockAllocate(static_cast<size_t>(step), platform::BlockFill::kUnfilled);
   if (block == nullptr) {
     SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
     return false;
@@ -99,7 +99,7 @@ bool GrowTextBlock(TextWriter* writer) {
     return false;
   }
   platform::BlockUnlock(part->textBlock);
-  bool resized = platform::BlockResize(part->textBlock, static_cast<size_t>(wanted));
+  bool resized = platform::BlockResize(part->textBlock, static_cast<size_t>(wanted), platform::BlockFill::kUnfilled);
   if (resized) part->textCapacity = static_cast<int32_t>(wanted);
   writer->bytes = platform::BlockLock(part->textBlock);
   if (!resized) {

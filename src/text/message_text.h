@@ -20,7 +20,9 @@
 //    16 growths since the step last doubled, the next growth first doubles
 //    the step (while it is below kMaxTextGrowthStep). Step and count belong
 //    to the message, so all its parts share them. textCapacity is always
-//    the block's size; it never exceeds INT32_MAX.
+//    the block's size; it never exceeds INT32_MAX. Blocks are not
+//    zero-filled: the bytes past textLength are unspecified, and nothing
+//    reads them.
 //  - A position from 0 to textLength - 1 inserts: the new bytes go in
 //    before the byte at that position, and textLength grows by the number
 //    of bytes stored. The CR rule looks at the byte before the position;
