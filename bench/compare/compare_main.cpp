@@ -37,12 +37,14 @@ struct Options {
   int64_t maxMegabytes = 1024;
 };
 
-enum class Operation { kImport, kImportExtract, kExport, kAttach };
+enum class Operation { kImport, kImportNew, kImportExtract, kExport, kAttach };
 
 const char* OperationName(Operation operation) {
   switch (operation) {
     case Operation::kImport:
       return "import";
+    case Operation::kImportNew:
+      return "import, new message";
     case Operation::kImportExtract:
       return "import+extract";
     case Operation::kExport:
@@ -68,6 +70,9 @@ double RunOnce(Side& side, Operation operation, const Input& input, const Inputs
   switch (operation) {
     case Operation::kImport:
       seconds = TimeOnce([&] { return side.Import(input); });
+      break;
+    case Operation::kImportNew:
+      seconds = TimeOnce([&] { return side.ImportNew(input); });
       break;
     case Operation::kImportExtract:
       seconds = TimeOnce([&] { return side.ImportExtract(input, prefix, files); });
@@ -121,7 +126,9 @@ Result MeasureCase(Side* sides[2], Operation operation, const Input& input, cons
     }
   }
   for (int s = 0; s < 2; ++s) result.seconds[s] = Median(times[s]);
-  if (options.memory && !result.failed) {
+  // An import into the kept message fills memory the message already
+  // holds; the new-message row shows what an import needs.
+  if (options.memory && !result.failed && operation != Operation::kImport) {
     for (int s = 0; s < 2; ++s) {
       Side& side = *sides[s];
       int ignored = 0;
@@ -180,7 +187,7 @@ void PrintTargets(const std::vector<Result>& results) {
       std::snprintf(measured, sizeof measured, "%.0f MB/s", rate);
       line("attach of " + r.input + " as base64 >= 1,000 MB/s", measured, rate >= 1000);
     }
-    if (r.operation == "import" && r.peak[0] >= 0) {
+    if (r.operation == OperationName(Operation::kImportNew) && r.peak[0] >= 0) {
       const double limit = 1.05 * r.megabytes * kMegabyte + 16 * kMegabyte;
       std::snprintf(measured, sizeof measured, "%s (limit %.1f MB)", Megabytes(r.peak[0]).c_str(), limit / kMegabyte);
       line("peak memory of the import of " + r.input + " <= 1.05x size + 16 MB", measured,
@@ -202,7 +209,7 @@ int RunComparison(const Options& options) {
   // Only the inputs of selected cases are made.
   auto wanted = [&options](const std::string& name, bool isMessage) {
     if (!isMessage) return Selected(options, std::string(OperationName(Operation::kAttach)) + " " + name);
-    for (Operation operation : {Operation::kImport, Operation::kImportExtract, Operation::kExport}) {
+    for (Operation operation : {Operation::kImport, Operation::kImportNew, Operation::kImportExtract, Operation::kExport}) {
       if (Selected(options, std::string(OperationName(operation)) + " " + name)) return true;
     }
     return false;
@@ -221,7 +228,9 @@ int RunComparison(const Options& options) {
   for (const Input& input : inputs.all()) {
     for (Side* side : sides) side->Prepare(input);
     std::vector<Operation> operations = {Operation::kAttach};
-    if (input.isMessage) operations = {Operation::kImport, Operation::kImportExtract, Operation::kExport};
+    if (input.isMessage) {
+      operations = {Operation::kImport, Operation::kImportNew, Operation::kImportExtract, Operation::kExport};
+    }
     for (Operation operation : operations) {
       if (!Selected(options, std::string(OperationName(operation)) + " " + input.name)) continue;
       bool skipped = false;

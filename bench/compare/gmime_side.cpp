@@ -77,6 +77,8 @@ class GmimeSide : public Side {
     return true;
   }
 
+  bool ImportNew(const Input& input) override { return Import(input); }
+
   bool ImportExtract(const Input& input, const std::string& prefix, int* files) override {
     GMimeMessage* message = Parse(input);
     if (message == nullptr) return false;

@@ -33,9 +33,13 @@ bool IsExtractedEncoding(const char* value) {
 
 class OrnamailSide : public Side {
  public:
-  OrnamailSide() : name_(kNameBufferSize), value_(kValueBufferSize) { MimeInitializeA(nullptr, nullptr); }
+  OrnamailSide() : name_(kNameBufferSize), value_(kValueBufferSize) {
+    MimeInitializeA(nullptr, nullptr);
+    handle_ = MimeCreateMessage();
+  }
   ~OrnamailSide() override {
     ReleaseExport();
+    MimeDeleteMessage(handle_);
     MimeUninitialize();
   }
 
@@ -43,6 +47,10 @@ class OrnamailSide : public Side {
   void Prepare(const Input&) override {}
 
   bool Import(const Input& message) override {
+    return MimeImportMessageA(handle_, message.path.c_str()) == 1 && ReadAllHeaders(handle_);
+  }
+
+  bool ImportNew(const Input& message) override {
     const MessageHandle h = MimeCreateMessage();
     bool ok = h != -1 && MimeImportMessageA(h, message.path.c_str()) == 1 && ReadAllHeaders(h);
     MimeDeleteMessage(h);
@@ -50,8 +58,8 @@ class OrnamailSide : public Side {
   }
 
   bool ImportExtract(const Input& message, const std::string& prefix, int* files) override {
-    const MessageHandle h = MimeCreateMessage();
-    bool ok = h != -1 && MimeImportMessageA(h, message.path.c_str()) == 1;
+    const MessageHandle h = handle_;
+    bool ok = MimeImportMessageA(h, message.path.c_str()) == 1;
     *files = 0;
     const int parts = ok ? MimeGetMessagePartCount(h) : 0;
     for (int index = 0; ok && index < parts; ++index) {
@@ -61,7 +69,6 @@ class OrnamailSide : public Side {
       ok = MimeExtractFileA(h, target.c_str()) == 1;
       ++*files;
     }
-    MimeDeleteMessage(h);
     return ok;
   }
 
@@ -98,6 +105,7 @@ class OrnamailSide : public Side {
 
   std::vector<char> name_;
   std::vector<char> value_;
+  MessageHandle handle_ = -1;  // the message imports go into
   MessageHandle exportHandle_ = -1;
 };
 

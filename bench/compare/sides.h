@@ -22,8 +22,12 @@ class Side {
   virtual void Prepare(const Input& input) = 0;
 
   // Takes the message apart (its structure) and reads every header field
-  // of every part once, in its readable form.
+  // of every part once, in its readable form. This library imports into
+  // the one message it keeps for the run, as an application that reads
+  // message after message does; ImportNew makes a new message for each
+  // import and deletes it afterwards. GMime builds new objects either way.
   virtual bool Import(const Input& message) = 0;
+  virtual bool ImportNew(const Input& message) = 0;
 
   // Takes the message apart and decodes every base64, quoted-printable and
   // uuencoded part into a file whose name starts with `prefix`. Returns the

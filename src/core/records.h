@@ -161,6 +161,12 @@ struct MessageRecord {
   // line is never a delimiter line.
   int32_t lineOverflow;
   ContinuedField continuedField;  // the field continuation lines extend
+  // Text blocks of the parts an import's reset cleared, by the index of
+  // their part, kept for the part of the same index to fill again, so that
+  // importing into the same message does not fault fresh memory in for
+  // every message; freed when that import ends. Owned; the bytes they hold
+  // are no text of any part.
+  platform::MemoryBlock* spareTextBlocks[kMaxParts];
 };
 
 }  // namespace ornamail

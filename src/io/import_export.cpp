@@ -477,9 +477,14 @@ int ExportMessage(MessageHandle handle, const char* fileName) {
 
 int ImportMessage(MessageHandle handle, const char* fileName) {
   MessageRecord* message = ValidateHandle(handle);
-  if (message == nullptr || ResetMessage(message) == 0) return 0;
-  if (fileName == nullptr || fileName[0] == 0) return ImportFromClipboard(message);
-  return ImportFromFile(message, fileName);
+  if (message == nullptr) return 0;
+  // The parts of the new message fill the text blocks of the old one again.
+  const int reset = ResetMessageKeepingText(message);
+  int imported = 0;
+  if (reset != 0) imported = fileName == nullptr || fileName[0] == 0 ? ImportFromClipboard(message)
+                                                                     : ImportFromFile(message, fileName);
+  ReleaseSpareTextBlocks(message);
+  return imported;
 }
 
 }  // namespace

@@ -74,6 +74,10 @@ MemoryBlock* BlockAllocate(size_t size, BlockFill fill = BlockFill::kZeroed);
 // block is unchanged. Shrinking keeps the block's memory, so growing it
 // again up to its earlier size moves nothing.
 bool BlockResize(MemoryBlock* block, size_t size, BlockFill fill = BlockFill::kZeroed);
+// Gives back the memory the block holds beyond its size (kept by
+// BlockResize when it shrank). Never fails: a block that cannot be cut
+// stays as it is. nullptr is ignored.
+void BlockTrim(MemoryBlock* block);
 // The block's bytes, or nullptr on failure. Locks nest.
 unsigned char* BlockLock(MemoryBlock* block);
 void BlockUnlock(MemoryBlock* block);

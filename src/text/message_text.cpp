@@ -48,13 +48,26 @@ void ReleaseText(MessagePart* part) {
   part->textCapacity = 0;
 }
 
+// A block of `size` bytes for the current part: the spare block the
+// import's reset kept for a part of its index, cut to the size (its memory
+// stays, so the part grows into it without faulting fresh memory in), or
+// a new one.
+platform::MemoryBlock* NewTextBlock(MessageRecord* message, size_t size) {
+  platform::MemoryBlock* spare = TakeSpareTextBlock(message, message->currentPart);
+  if (spare != nullptr) {
+    if (platform::BlockResize(spare, size, platform::BlockFill::kUnfilled)) return spare;
+    platform::BlockFree(spare);
+  }
+  return platform::BlockAllocate(size, platform::BlockFill::kUnfilled);
+}
+
 // Gives a part without text its first block of one growth step. A block
 // that cannot be had is reported as MIME_ERROR_OUT_OF_MEMORY, like every
 // other allocation failure of the store.
-bool EnsureTextBlock(const MessageRecord* message, MessagePart* part) {
+bool EnsureTextBlock(MessageRecord* message, MessagePart* part) {
   if (part->textBlock != nullptr) return true;
   int32_t step = GrowthStep(message);
-  platform::MemoryBlock* block = platform::BlockAllocate(static_cast<size_t>(step), platform::BlockFill::kUnfilled);
+  platform::MemoryBlock* block = NewTextBlock(message, static_cast<size_t>(step));
   if (block == nullptr) {
     SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
     return false;

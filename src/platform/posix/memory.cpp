@@ -73,6 +73,16 @@ bool BlockResize(MemoryBlock* block, size_t size, BlockFill fill) {
   return true;
 }
 
+void BlockTrim(MemoryBlock* block) {
+  if (block == nullptr || block->lockCount > 0) return;
+  const size_t capacity = block->size == 0 ? 1 : block->size;
+  if (capacity >= block->capacity) return;
+  unsigned char* data = static_cast<unsigned char*>(std::realloc(block->data, capacity));
+  if (data == nullptr) return;
+  block->data = data;
+  block->capacity = capacity;
+}
+
 unsigned char* BlockLock(MemoryBlock* block) {
   if (block == nullptr) return nullptr;
   ++block->lockCount;
