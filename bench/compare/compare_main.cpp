@@ -82,6 +82,7 @@ double RunOnce(Side& side, Operation operation, const Input& input, const Inputs
       break;
     case Operation::kAttach:
       seconds = TimeOnce([&] { return side.Attach(input); });
+      side.ReleaseAttach();
       break;
   }
   RemoveOutputs(inputs);

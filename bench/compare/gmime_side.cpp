@@ -47,6 +47,7 @@ class GmimeSide : public Side {
   GmimeSide() { g_mime_init(); }
   ~GmimeSide() override {
     ReleaseExport();
+    ReleaseAttach();
     for (auto& entry : arrays_) g_byte_array_unref(entry.second);
     g_mime_shutdown();
   }
@@ -136,11 +137,17 @@ class GmimeSide : public Side {
     g_object_unref(content);
     g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);
     g_mime_part_set_filename(part, "payload.bin");
-    GMimeStream* memory = g_mime_stream_mem_new();
-    const bool written = g_mime_object_write_to_stream(GMIME_OBJECT(part), nullptr, memory) > 0;
-    g_object_unref(memory);
-    g_object_unref(part);
-    return written;
+    ReleaseAttach();
+    attachPart_ = part;
+    attachStream_ = g_mime_stream_mem_new();
+    return g_mime_object_write_to_stream(GMIME_OBJECT(part), nullptr, attachStream_) > 0;
+  }
+
+  void ReleaseAttach() override {
+    if (attachStream_ != nullptr) g_object_unref(attachStream_);
+    if (attachPart_ != nullptr) g_object_unref(attachPart_);
+    attachStream_ = nullptr;
+    attachPart_ = nullptr;
   }
 
  private:
@@ -159,6 +166,8 @@ class GmimeSide : public Side {
 
   std::map<std::string, GByteArray*> arrays_;
   GMimeMessage* exportMessage_ = nullptr;
+  GMimePart* attachPart_ = nullptr;
+  GMimeStream* attachStream_ = nullptr;
 };
 
 }  // namespace

@@ -39,6 +39,7 @@ class OrnamailSide : public Side {
   }
   ~OrnamailSide() override {
     ReleaseExport();
+    ReleaseAttach();
     MimeDeleteMessage(handle_);
     MimeUninitialize();
   }
@@ -84,10 +85,13 @@ class OrnamailSide : public Side {
   }
 
   bool Attach(const Input& file) override {
-    const MessageHandle h = MimeCreateMessage();
-    bool ok = h != -1 && MimeAttachFileExA(h, file.path.c_str(), MIME_ATTACH_BASE64) == 1;
-    MimeDeleteMessage(h);
-    return ok;
+    ReleaseAttach();
+    attachHandle_ = MimeCreateMessage();
+    return attachHandle_ != -1 && MimeAttachFileExA(attachHandle_, file.path.c_str(), MIME_ATTACH_BASE64) == 1;
+  }
+  void ReleaseAttach() override {
+    if (attachHandle_ != -1) MimeDeleteMessage(attachHandle_);
+    attachHandle_ = -1;
   }
 
  private:
@@ -107,6 +111,7 @@ class OrnamailSide : public Side {
   std::vector<char> value_;
   MessageHandle handle_ = -1;  // the message imports go into
   MessageHandle exportHandle_ = -1;
+  MessageHandle attachHandle_ = -1;
 };
 
 }  // namespace

@@ -40,8 +40,10 @@ class Side {
   virtual bool Export(const std::string& target) = 0;
   virtual void ReleaseExport() = 0;
 
-  // Builds a new part holding the file encoded as base64, in memory.
+  // Builds a new part holding the file encoded as base64, in memory;
+  // ReleaseAttach (not timed) frees it again.
   virtual bool Attach(const Input& file) = 0;
+  virtual void ReleaseAttach() = 0;
 };
 
 std::unique_ptr<Side> MakeOrnamailSide();

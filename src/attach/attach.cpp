@@ -116,7 +116,7 @@ uint32_t LoadDataFile(const char* path, int64_t size, AttachmentData* data) {
     return MIME_ERROR_ATTACH_FILE;
   }
   // Filled whole by the read, so it needs no zeros.
-  platform::MemoryBlock* block = platform::BlockAllocate(static_cast<size_t>(size), platform::BlockFill::kUnfilled);
+  platform::MemoryBlock* block = platform::BlockAllocate(static_cast<size_t>(size), platform::BlockFill::kWrittenAtOnce);
   unsigned char* bytes = block != nullptr ? platform::BlockLock(block) : nullptr;
   if (bytes == nullptr) {
     platform::BlockFree(block);

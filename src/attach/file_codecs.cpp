@@ -102,10 +102,11 @@ class BlockWriter {
   BlockWriter& operator=(const BlockWriter&) = delete;
   ~BlockWriter() { Drop(); }
 
-  // Takes a block of `expected` bytes; false when it cannot be had.
+  // Takes a block of `expected` bytes, which the output is expected to
+  // fill; false when it cannot be had.
   bool Begin(size_t expected) {
     capacity_ = expected == 0 ? 1 : expected;
-    block_ = platform::BlockAllocate(capacity_, platform::BlockFill::kUnfilled);
+    block_ = platform::BlockAllocate(capacity_, platform::BlockFill::kWrittenAtOnce);
     bytes_ = platform::BlockLock(block_);
     if (bytes_ == nullptr) Drop();
     return block_ != nullptr;

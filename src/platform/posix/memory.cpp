@@ -1,5 +1,8 @@
 // POSIX backend: heap allocation through the fault seam, and movable
 // memory blocks as small handles over heap memory.
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +24,29 @@ struct MemoryBlock {
   size_t capacity;
   int lockCount;
 };
+
+namespace {
+
+// Blocks written whole at once from this size on have their pages made
+// ready by one call, which costs less than a page fault per page.
+constexpr size_t kPopulateThreshold = size_t{1} << 20;
+constexpr uintptr_t kPageSize = 4096;
+
+void PrepareForWriting(unsigned char* data, size_t size) {
+#if defined(MADV_POPULATE_WRITE)
+  if (size < kPopulateThreshold) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kPageSize - 1) & ~(kPageSize - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kPageSize - 1);
+  // Only advice: where the system does not take it, the pages come as
+  // they are written.
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
+}  // namespace
 
 void* Allocate(size_t size) {
   if (AllocationFaultDue()) return nullptr;
@@ -52,6 +78,7 @@ MemoryBlock* BlockAllocate(size_t size, BlockFill fill) {
   }
   block->size = size;
   block->capacity = capacity;
+  if (fill == BlockFill::kWrittenAtOnce) PrepareForWriting(block->data, size);
   return block;
 }
 
