@@ -7,11 +7,35 @@
 
 namespace ornamail {
 
+// The memory a value handler needs, taken before a field changes anything,
+// so that a field is stored with all of its handler's effects or with none
+// of them. Only a multipart Content-Type with a boundary needs any: the
+// boundary's copy for the message's boundary stack. Invariant: boundary_
+// is null or an owned copy not yet taken; it is freed with the object.
+class HandlerMemory {
+ public:
+  HandlerMemory() = default;
+  ~HandlerMemory();
+  HandlerMemory(const HandlerMemory&) = delete;
+  HandlerMemory& operator=(const HandlerMemory&) = delete;
+
+  // Takes what the handler of `name` needs for `value`; false when memory
+  // ran out (nothing is held then).
+  bool Reserve(const char* name, const char* value);
+  // Hands the boundary copy over to the caller; null when there is none.
+  char* TakeBoundary();
+
+ private:
+  char* boundary_ = nullptr;
+};
+
 // Runs the handler of the first row of the handler table whose header name
-// equals `name` (ignoring ASCII case) with the caller's `value`; does
-// nothing for other names. The handler works on part `partIndex`; when
-// there is no such part it does not run (MIME_ERROR_INVALID_PART is set).
-void RunHeaderValueHandler(MessageRecord* message, int partIndex, const char* name, const char* value);
+// equals `name` (ignoring ASCII case) with the caller's `value` and the
+// memory reserved for it; does nothing for other names. The handler works
+// on part `partIndex`; when there is no such part it does not run
+// (MIME_ERROR_INVALID_PART is set). A handler cannot fail.
+void RunHeaderValueHandler(MessageRecord* message, int partIndex, const char* name, const char* value,
+                           HandlerMemory* memory);
 
 }  // namespace ornamail
 
