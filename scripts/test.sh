@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite twice, through the CMake presets: the
-# plain build (build/plain), then the build under AddressSanitizer and
-# UndefinedBehaviorSanitizer with leak detection (build/sanitized). Any
+# Builds and runs the whole test suite three times, through the CMake
+# presets: the plain build (build/plain), the build under AddressSanitizer
+# and UndefinedBehaviorSanitizer with leak detection (build/sanitized), and
+# the 32-bit Windows build, ORNAMAIL.DLL, under Wine (build/windows). Any
 # failure, sanitizer report or leak fails the script. ORNAMAIL_JOBS sets
 # the parallelism (default: the number of processors).
 set -euo pipefail
@@ -19,4 +20,15 @@ echo "== plain build"
 run_suite plain
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 run_suite sanitized
-echo "== all tests passed, plain and sanitized"
+echo "== Windows build under Wine"
+# The prefix of the windows test preset: made or updated first, and its
+# server waited for at the end, so that nothing keeps running.
+export WINEPREFIX="$PWD/build/windows/wineprefix"
+export WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
+wineboot -i
+status=0
+run_suite windows || status=$?
+wineserver -w
+[ "$status" -eq 0 ]
+echo "== all tests passed: plain, sanitized and Windows"

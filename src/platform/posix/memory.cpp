@@ -1,5 +1,5 @@
-// POSIX backend: heap allocation through the fault seam, and movable
-// memory blocks as small handles over heap memory.
+// POSIX backend: movable memory blocks as small handles over heap memory,
+// behind the fault seam.
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -47,23 +47,6 @@ void PrepareForWriting(unsigned char* data, size_t size) {
 }
 
 }  // namespace
-
-void* Allocate(size_t size) {
-  if (AllocationFaultDue()) return nullptr;
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-void* AllocateZeroed(size_t size) {
-  if (AllocationFaultDue()) return nullptr;
-  return std::calloc(1, size == 0 ? 1 : size);
-}
-
-void* Reallocate(void* old, size_t size) {
-  if (AllocationFaultDue()) return nullptr;
-  return std::realloc(old, size == 0 ? 1 : size);
-}
-
-void Free(void* p) { std::free(p); }
 
 MemoryBlock* BlockAllocate(size_t size, BlockFill fill) {
   if (AllocationFaultDue()) return nullptr;
