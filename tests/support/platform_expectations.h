@@ -5,6 +5,7 @@
 #ifndef ORNAMAIL_TESTS_SUPPORT_PLATFORM_EXPECTATIONS_H
 #define ORNAMAIL_TESTS_SUPPORT_PLATFORM_EXPECTATIONS_H
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,15 @@ std::string DecomposedEAcuteInAnsi();
 // such as "CET-1CEST,M3.5.0,M10.5.0/3". Windows' C runtime reads only the
 // names and the offset of a TZ value and applies rules of its own.
 bool FollowsTzDaylightRules();
+
+// Whether a file name may hold a double quote (not on Windows).
+bool FileNamesMayHoldQuotes();
+
+// Starts `command` through the system's command interpreter with a pipe
+// from its standard output (null when it cannot be started), and closes
+// that pipe, waiting for the command: 0 when it exited with 0.
+FILE* OpenCommandPipe(const char* command);
+int CloseCommandPipe(FILE* pipe);
 
 // The content-type registry as a test needs it, for the object's lifetime:
 // extensions (given with their full stop) registered with a type, and

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include <cstdio>
+
 namespace ornamail_test {
 
 // _putenv changes the C runtime's copy and the process environment both.
@@ -21,6 +23,12 @@ MIMEWCHAR EuroSignReadBack() { return u'\u20AC'; }
 std::string DecomposedEAcuteInAnsi() { return "\xE9"; }
 
 bool FollowsTzDaylightRules() { return false; }
+
+bool FileNamesMayHoldQuotes() { return false; }
+
+FILE* OpenCommandPipe(const char* command) { return _popen(command, "r"); }
+
+int CloseCommandPipe(FILE* pipe) { return _pclose(pipe); }
 
 namespace {
 
