@@ -292,6 +292,15 @@ bool GivePartTextBlock(MessagePart* part, platform::MemoryBlock* block, int32_t 
   return true;
 }
 
+bool TextEndsWithCR(const MessagePart* part) {
+  if (part == nullptr || part->textBlock == nullptr || part->textLength < 1) return false;
+  const unsigned char* bytes = platform::BlockLock(part->textBlock);
+  if (bytes == nullptr) return false;
+  const bool endsWithCR = bytes[part->textLength - 1] == kCR;
+  platform::BlockUnlock(part->textBlock);
+  return endsWithCR;
+}
+
 void MovePartText(MessagePart* from, MessagePart* to) {
   if (from == nullptr || to == nullptr || from == to) return;
   ReleaseText(to);

@@ -79,6 +79,10 @@ void MovePartText(MessagePart* from, MessagePart* to);
 // or beyond the text, or the block cannot be locked.
 bool TruncatePartText(MessagePart* part, int32_t length);
 
+// True when the part's text ends with a CR (false for no text, and when
+// the block cannot be locked).
+bool TextEndsWithCR(const MessagePart* part);
+
 }  // namespace ornamail
 
 #endif  // ORNAMAIL_TEXT_MESSAGE_TEXT_H
