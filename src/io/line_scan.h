@@ -16,9 +16,13 @@ namespace ornamail {
 // line way gives. 0 when the first line is not such a line or not whole.
 // Where it cannot tell yet (a last line cut off), it stops early.
 //
+// `*bareLineFeeds` tells whether any line of the run ends in an LF without
+// a CR before it; when none does, the run is already in the form the text
+// store gives it.
+//
 // Uses AVX2 where the processor has it; the plain form gives the same
 // answers.
-size_t PlainLineRun(const unsigned char* text, size_t length);
+size_t PlainLineRun(const unsigned char* text, size_t length, bool* bareLineFeeds);
 
 }  // namespace ornamail
 

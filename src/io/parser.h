@@ -92,7 +92,7 @@ class ParseSession {
   bool AppendBodyLine(const char* line, size_t length);
   bool AppendBodyText(const char* bytes, size_t length);
   bool AppendLineBreak();
-  int StorePlainLines(const unsigned char* lines, size_t length);
+  int StorePlainLines(const unsigned char* lines, size_t length, bool bareLineFeeds);
   bool StoreLineBreak();
   bool FlushTextRun();
   bool StoreText(const char* bytes, size_t length);

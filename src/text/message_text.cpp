@@ -140,11 +140,24 @@ void WriteLineFeed(TextWriter* writer) {
 // (fewer than kTextReserve bytes free) would grow the block, so growths
 // happen exactly where storing byte by byte would make them. False when a
 // growth failed.
-bool WriteBytes(TextWriter* writer, const unsigned char* in, size_t count, int32_t* stored) {
+// With `lineEndsStored` every LF of the input has a CR right before it in
+// the input, so no CR is added and the bytes are copied as they stand,
+// runs ending only where the block grows.
+bool WriteBytes(TextWriter* writer, const unsigned char* in, size_t count, int32_t* stored, bool lineEndsStored) {
   MessagePart* part = writer->part;
   size_t i = 0;
   while (i < count) {
     if (part->textCapacity - part->textLength < kTextReserve && !GrowTextBlock(writer)) return false;
+    if (lineEndsStored) {
+      const size_t room = static_cast<size_t>(part->textCapacity - part->textLength - (kTextReserve - 1));
+      const size_t run = std::min(count - i, room);
+      std::memcpy(writer->bytes + part->textLength, in + i, run);
+      part->textLength += static_cast<int32_t>(run);
+      *stored += static_cast<int32_t>(run);
+      i += run;
+      writer->previous = in[i - 1];
+      continue;
+    }
     if (in[i] == kLF) {
       WriteLineFeed(writer);
       ++i;
@@ -231,7 +244,8 @@ bool DecodeQuotedPrintableInput(StoreInput* input) {
 // Stores `length` bytes at `position` of the current part's text (any
 // position outside the text appends). The one implementation behind
 // MimeSetMessageTextA and AppendMessageTextBytes.
-int StoreText(MessageRecord* message, int position, const unsigned char* bytes, size_t length) {
+int StoreText(MessageRecord* message, int position, const unsigned char* bytes, size_t length,
+              bool lineEndsStored = false) {
   if (bytes == nullptr || length == 0) return 0;
   MessagePart* part = LookUpCurrentPart(message);
   if (part == nullptr || !EnsureTextBlock(message, part)) return 0;
@@ -246,7 +260,8 @@ int StoreText(MessageRecord* message, int position, const unsigned char* bytes, 
   }
   if (writePosition > 0) writer.previous = writer.bytes[writePosition - 1];
   int32_t stored = 0;
-  bool complete = WriteBytes(&writer, input.bytes, input.length, &stored);
+  const bool copiedAsTheyStand = lineEndsStored && input.decoded == nullptr;
+  bool complete = WriteBytes(&writer, input.bytes, input.length, &stored, copiedAsTheyStand);
   MoveInsertedBytes(&writer, writePosition, oldLength);
   if (writer.bytes != nullptr) platform::BlockUnlock(part->textBlock);
   return complete ? stored : 0;
@@ -273,6 +288,11 @@ bool IsQuotedPrintableTextPart(const MessagePart* part) {
 int AppendMessageTextBytes(MessageRecord* message, const char* bytes, int length) {
   size_t count = length < 1 ? 0 : static_cast<size_t>(length);
   return StoreText(message, -1, reinterpret_cast<const unsigned char*>(bytes), count);
+}
+
+int AppendMessageTextStoredForm(MessageRecord* message, const char* bytes, int length) {
+  size_t count = length < 1 ? 0 : static_cast<size_t>(length);
+  return StoreText(message, -1, reinterpret_cast<const unsigned char*>(bytes), count, true);
 }
 
 bool GivePartTextBlock(MessagePart* part, platform::MemoryBlock* block, int32_t length) {

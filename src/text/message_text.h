@@ -59,6 +59,12 @@ bool IsQuotedPrintableTextPart(const MessagePart* part);
 // stored so far stay.
 int AppendMessageTextBytes(MessageRecord* message, const char* bytes, int length);
 
+// AppendMessageTextBytes for bytes already in the stored form: every LF
+// among them has a CR right before it, among them. The result is the same
+// (a quoted-printable text part still decodes them); only the search for
+// line feeds is saved.
+int AppendMessageTextStoredForm(MessageRecord* message, const char* bytes, int length);
+
 // Makes `block` the text of `part`: the part owns it from now on and its
 // old block, if any, is freed. textLength becomes `length` and textCapacity
 // the block's size. Text stored later grows the block by the usual rules.
