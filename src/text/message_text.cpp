@@ -16,6 +16,11 @@
 #include "ornamail.h"
 #include "platform/platform.h"
 
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define ORNAMAIL_HAVE_AVX2_KERNELS 1
+#endif
+
 namespace ornamail {
 
 namespace {
@@ -90,6 +95,37 @@ struct TextWriter {
   unsigned char* bytes;  // the locked block; null once it could not be locked again
   int previous;          // the byte before the write position, or kNoPreviousByte
 };
+
+#if defined(ORNAMAIL_HAVE_AVX2_KERNELS)
+// CopyUpToLineFeed in blocks of 32 bytes. A block that holds the LF is
+// stored whole too (it never reaches past `limit`): the bytes it puts past
+// the run lie past the text, where the bytes that come next overwrite them.
+__attribute__((target("avx2"))) size_t CopyUpToLineFeedAvx2(const unsigned char* in, size_t limit, unsigned char* out) {
+  const __m256i lineFeed = _mm256_set1_epi8('\n');
+  size_t at = 0;
+  for (; limit - at >= 32; at += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), bytes);
+    const uint32_t found = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, lineFeed)));
+    if (found != 0) return at + static_cast<size_t>(__builtin_ctz(found));
+  }
+  for (; at < limit && in[at] != kLF; ++at) out[at] = in[at];
+  return at;
+}
+#endif
+
+// Copies the bytes of `in` up to its first LF, at most `limit` of them,
+// to `out`, and returns their count. `out` has room for `limit` bytes, and
+// the bytes there past the count may be changed.
+size_t CopyUpToLineFeed(const unsigned char* in, size_t limit, unsigned char* out) {
+#if defined(ORNAMAIL_HAVE_AVX2_KERNELS)
+  if (platform::ProcessorHasAvx2()) return CopyUpToLineFeedAvx2(in, limit, out);
+#endif
+  const void* lineFeed = std::memchr(in, kLF, limit);
+  const size_t run = lineFeed != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(lineFeed) - in) : limit;
+  std::memcpy(out, in, run);
+  return run;
+}
 
 // The count and step part of the growth rule: counts the growth and, after
 // kGrowthsPerStep growths on one step, doubles the step (up to the top).
@@ -166,10 +202,7 @@ bool WriteBytes(TextWriter* writer, const unsigned char* in, size_t count, int32
     }
     size_t room = static_cast<size_t>(part->textCapacity - part->textLength - (kTextReserve - 1));
     size_t limit = std::min(count - i, room);
-    const void* lineFeed = std::memchr(in + i, kLF, limit);
-    size_t run = lineFeed != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(lineFeed) - (in + i))
-                                     : limit;
-    std::memcpy(writer->bytes + part->textLength, in + i, run);
+    size_t run = CopyUpToLineFeed(in + i, limit, writer->bytes + part->textLength);
     part->textLength += static_cast<int32_t>(run);
     *stored += static_cast<int32_t>(run);
     i += run;
