@@ -290,7 +290,9 @@ int RunScaling(const Options& options) {
         if (operation == Operation::kExport && !ours->LoadForExport(input)) return 1;
         std::vector<double> times;
         int files = 0;
-        for (int round = 0; round < 3; ++round) times.push_back(RunOnce(*ours, operation, input, inputs, &files));
+        for (int round = 0; round < options.rounds; ++round) {
+          times.push_back(RunOnce(*ours, operation, input, inputs, &files));
+        }
         if (operation == Operation::kExport) ours->ReleaseExport();
         const double seconds = Median(times);
         if (seconds < 0) return 1;
@@ -314,7 +316,7 @@ int RunScaling(const Options& options) {
 void Usage(const char* program) {
   std::printf(
       "usage: %s [--rounds N] [--corpus DIR] [--only TEXT] [--no-memory] [--scaling [--max-mb N]]\n"
-      "  --rounds N    alternating rounds per case (default 7)\n"
+      "  --rounds N    alternating rounds per case, or runs per size with --scaling (default 7)\n"
       "  --corpus DIR  where startrek.eml and xamarin3.eml are (default: the shared corpus)\n"
       "  --only TEXT   only the cases whose operation and input name hold TEXT\n"
       "  --no-memory   skip the peak memory runs\n"
