@@ -553,15 +553,16 @@ bool ParseSession::AppendLineBreak() {
   return true;
 }
 
-// Stores a run of whole body lines from PlainLineRun (`bareLineFeeds` as it
-// said) as their lines one by one would be stored: the text of them all (each CR there stands right
-// before its LF, where the store would put one), then the last line's
-// break on its own, whose place a delimiter that follows takes back.
-// Returns 1, 0 when the lines must go the line by line way (no current
-// part, a part whose text is decoded line by line, a line break taken by a
-// delimiter and not put back yet, which holds empty lines back, or a text
-// ending in a CR of its own, before which a CR LF would not read as a line
-// break alone), or -1 when a store failed (its error set).
+// Stores a run of whole body lines from PlainLineRun (`bareLineFeeds` as
+// it said) as their lines one by one would be stored: the text of them all
+// (each CR there stands right before its LF, where the store would put
+// one), then the last line's break on its own, whose place a delimiter
+// that follows takes back. Returns 1; 0 when the lines must go the line by
+// line way (no current part, a part whose text is decoded line by line, a
+// line break taken by a delimiter and not put back yet, which holds empty
+// lines back, or a text ending in a CR of its own, before which a CR LF
+// would not read as a line break alone); -1 when a store failed (its error
+// set).
 int ParseSession::StorePlainLines(const unsigned char* lines, size_t length, bool bareLineFeeds) {
   MessagePart* part = CurrentPartOrNull(message_);
   if (part == nullptr || BodyDecodesQuotedPrintable() || TakenBreakOf(part) != nullptr) return 0;
