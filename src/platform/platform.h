@@ -73,7 +73,7 @@ enum class BlockFill { kZeroed, kUnfilled, kWrittenAtOnce };
 // A block of `size` bytes, zero-filled unless `fill` says otherwise, or
 // nullptr.
 MemoryBlock* BlockAllocate(size_t size, BlockFill fill = BlockFill::kZeroed);
-// Resizes; bytes added are zero unless `fill` is kUnfilled. On failure the
+// Resizes; bytes added are zero when `fill` is kZeroed. On failure the
 // block is unchanged. Shrinking keeps the block's memory, so growing it
 // again up to its earlier size moves nothing.
 bool BlockResize(MemoryBlock* block, size_t size, BlockFill fill = BlockFill::kZeroed);
