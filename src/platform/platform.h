@@ -1,9 +1,10 @@
 // The platform contract: every system service the library uses.
 //
 // Code outside src/platform/ reaches the operating system only through the
-// functions declared here. Each backend (src/platform/posix/, later
+// functions declared here. Each backend (src/platform/posix/ and
 // src/platform/win32/) implements every function with exactly these
-// signatures; CMake picks the backend's files. No system header is included
+// signatures, sharing the portable files of src/platform/; CMake picks the
+// backend's files. No system header is included
 // here, so this file compiles the same on every platform.
 //
 // Conventions: functions return a success flag (true) or a count; nothing
