@@ -116,6 +116,20 @@ TextArgument::TextArgument(const MIMEWCHAR* wide) {
 
 TextArgument::TextArgument(const char16_t* units, size_t count) { Convert(units, count); }
 
+TextArgument::TextArgument(FromUtf8, const char* utf8) {
+  if (utf8 == nullptr) return;
+  const size_t length = std::strlen(utf8);
+  WideText units;
+  char16_t* room = units.Reserve(length);
+  if (room == nullptr) {
+    failed_ = true;
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return;
+  }
+  units.Commit(platform::Utf8ToUtf16(utf8, length, room, length, true, true).written);
+  Convert(units.data(), units.length());
+}
+
 TextArgument::~TextArgument() { platform::Free(heap_); }
 
 char* TextArgument::Room(size_t bytes) {

@@ -118,6 +118,10 @@ class TextArgument {
   explicit TextArgument(const MIMEWCHAR* wide);
   // The same for `count` units that need no terminator.
   TextArgument(const char16_t* units, size_t count);
+  // The same for text a W argument became as UTF-8 (Utf8Argument): a name
+  // taken from a W caller's path, in the charset its label is to have.
+  struct FromUtf8 {};
+  TextArgument(FromUtf8, const char* utf8);
   ~TextArgument();
   TextArgument(const TextArgument&) = delete;
   TextArgument& operator=(const TextArgument&) = delete;
