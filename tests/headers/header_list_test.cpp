@@ -230,8 +230,8 @@ TEST_F(HeaderListTest, AValuesAreLabelledByWhatTheirBytesAre) {
       {"Gr\xc3\xbc\xc3\x9f" "e", "utf-8", u"Gr\u00fc\u00dfe"},
       {"Gr\xfc\xdf" "e", "iso-8859-1", u"Gr\u00fc\u00dfe"},
       {"\xc3\xbc und \xfc", "iso-8859-1", u"\u00c3\u00bc und \u00fc"},  // not UTF-8 as a whole
-      {"\xe2\x82", "iso-8859-1", u"\u00e2\u0082"},                      // cut off
-      {"\xed\xa0\x80", "iso-8859-1", u"\u00ed\u00a0\u0080"},            // a surrogate is no UTF-8
+      {"\xe2\xa4", "iso-8859-1", u"\u00e2\u00a4"},                      // cut off
+      {"\xed\xb0\xb0", "iso-8859-1", u"\u00ed\u00b0\u00b0"},            // a surrogate is no UTF-8
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);

@@ -113,6 +113,12 @@ bool CharsetToWide(const CharsetCode& charset, const char* bytes, size_t count, 
     in += skipped;
     inLeft -= skipped;
   }
+  // Some converters hold a character back until they see whether a
+  // combining mark follows (windows-1255, windows-1258): the end of the
+  // input lets it go.
+  while (iconv(converter.get(), nullptr, nullptr, out.next(), out.left()) == static_cast<size_t>(-1) &&
+         errno == E2BIG && out.MakeRoom()) {
+  }
   result->read = count - inLeft;
   result->written = out.produced() / kUnitBytes;
   return true;
