@@ -39,6 +39,33 @@ bool Converts(UINT codePage) { return codePage != 0 && IsValidCodePage(codePage)
 
 int ClampToInt(size_t n) { return n > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n); }
 
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Code pages that hold characters beyond the Basic Multilingual Plane.
+bool HoldsSupplementaryCharacters(UINT codePage) {
+  return codePage == 54936 || codePage == 65000 || codePage == 65001;
+}
+
+// The text with each surrogate pair made one '?' (the system would write
+// one for each half), in memory from the allocator; null when it has no
+// pair (or memory ran out: the system's own answer is taken then).
+char16_t* WithoutSupplementaryCharacters(const char16_t* wide, size_t count, size_t* length) {
+  bool found = false;
+  for (size_t i = 0; i + 1 < count && !found; ++i) found = IsHighSurrogate(wide[i]) && IsLowSurrogate(wide[i + 1]);
+  if (!found) return nullptr;
+  char16_t* text = static_cast<char16_t*>(Allocate(count * sizeof(char16_t)));
+  if (text == nullptr) return nullptr;
+  size_t n = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const bool pair = IsHighSurrogate(wide[i]) && i + 1 < count && IsLowSurrogate(wide[i + 1]);
+    text[n++] = pair ? u'?' : wide[i];
+    if (pair) ++i;
+  }
+  *length = n;
+  return text;
+}
+
 // Converts the whole text at once; -1 when the system refuses it.
 int ConvertWhole(UINT codePage, DWORD flags, const char* bytes, size_t count, char16_t* wide, size_t capacity) {
   if (count > static_cast<size_t>(INT_MAX)) return -1;
@@ -123,18 +150,23 @@ bool WideToCharset(const CharsetCode& charset, const char16_t* wide, size_t coun
   if (!Converts(codePage)) return false;
   if (count == 0) return true;
   if (count > static_cast<size_t>(INT_MAX)) return false;
-  const wchar_t* units = reinterpret_cast<const wchar_t*>(wide);
-  const int length = static_cast<int>(count);
+  size_t shortened = 0;
+  char16_t* replaced = HoldsSupplementaryCharacters(codePage) ? nullptr
+                                                                : WithoutSupplementaryCharacters(wide, count, &shortened);
+  const wchar_t* units = reinterpret_cast<const wchar_t*>(replaced != nullptr ? replaced : wide);
+  const int length = static_cast<int>(replaced != nullptr ? shortened : count);
   // Never a "best fit" look-alike for a character the code page lacks.
   const DWORD flags = TakesNoFlags(codePage) ? 0 : WC_NO_BEST_FIT_CHARS;
   BOOL usedDefault = FALSE;
   BOOL* reportDefault = TakesNoFlags(codePage) ? nullptr : &usedDefault;
   const int needed = WideCharToMultiByte(codePage, flags, units, length, nullptr, 0, nullptr, reportDefault);
-  if (needed <= 0) return true;
-  if (static_cast<size_t>(needed) <= capacity) {
+  if (needed > 0 && static_cast<size_t>(needed) <= capacity) {
     WideCharToMultiByte(codePage, flags, units, length, bytes, ClampToInt(capacity), nullptr, reportDefault);
   }
-  *result = CharsetConversion{count, static_cast<size_t>(needed), usedDefault != FALSE};
+  const bool supplementaryReplaced = replaced != nullptr;
+  Free(replaced);
+  if (needed <= 0) return true;
+  *result = CharsetConversion{count, static_cast<size_t>(needed), usedDefault != FALSE || supplementaryReplaced};
   return true;
 }
 
