@@ -896,6 +896,8 @@ void DecodeValue(const Byte* value, HeaderDecodeMode mode, Sink& sink) {
       heldStart = i;
       heldCount = 1;
     } else {
+      // Quoting the run may have taken the room the separator had.
+      if (!sink.Fits(1)) return;
       sink.Append(separator);
     }
     ++i;

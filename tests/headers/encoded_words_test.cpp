@@ -322,11 +322,12 @@ TEST(DecodeHeaderValue, AdjacentEncodedWordsJoin) {
 }
 
 TEST(DecodeHeaderValue, RoomRules) {
-  const Mode P = Mode::kPlain;
+  const Mode S = Mode::kStructured;
   struct {
     std::string value;
     int size;
     std::string expected;
+    Mode mode = Mode::kPlain;
   } const cases[] = {
       {"abc def", 3, ""},  // a token goes with its separator
       {"abc def", 4, "abc "},
@@ -339,9 +340,13 @@ TEST(DecodeHeaderValue, RoomRules) {
       {"\"=?aa?Q?xyz?=\"", 5, "\"xyz\""},
       {std::string(127, 'a') + "b", 126, ""},
       {std::string(127, 'a') + "b", 127, std::string(127, 'a')},
+      // The quotes a phrase gains may take the room its separator had.
+      {"=?a?Q?x=2Cy?=)", 4, "x,y", S},
+      {"=?a?Q?x=2Cy?=)", 5, "\"x,y\"", S},
+      {"=?a?Q?x=2Cy?=)", 6, "\"x,y\")", S},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.expected, Decode(c.value, P, c.size)) << c.value << " in " << c.size;
+    EXPECT_EQ(c.expected, Decode(c.value, c.mode, c.size)) << c.value << " in " << c.size;
   }
 }
 
