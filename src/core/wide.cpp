@@ -20,18 +20,24 @@ size_t WideLength(const MIMEWCHAR* wide) {
   return n;
 }
 
+ArgumentStorage::~ArgumentStorage() { platform::Free(heap_); }
+
+char* ArgumentStorage::Room(size_t bytes) {
+  platform::Free(heap_);
+  heap_ = nullptr;
+  if (bytes <= kInlineSize) return inline_;
+  heap_ = static_cast<char*>(platform::Allocate(bytes));
+  if (heap_ == nullptr) SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+  return heap_;
+}
+
 AnsiArgument::AnsiArgument(const MIMEWCHAR* wide) {
   if (wide == nullptr) return;
   size_t length = WideLength(wide);
-  char* buffer = inline_;
-  if (length + 1 > kInlineSize) {
-    heap_ = static_cast<char*>(platform::Allocate(length + 1));
-    if (heap_ == nullptr) {
-      failed_ = true;
-      SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
-      return;
-    }
-    buffer = heap_;
+  char* buffer = storage_.Room(length + 1);
+  if (buffer == nullptr) {
+    failed_ = true;
+    return;
   }
   // The ANSI text may be shorter than the wide one: the system may compose
   // a letter and a combining mark into one precomposed character.
@@ -39,7 +45,6 @@ AnsiArgument::AnsiArgument(const MIMEWCHAR* wide) {
   text_ = buffer;
 }
 
-AnsiArgument::~AnsiArgument() { platform::Free(heap_); }
 
 AnsiBuffer::AnsiBuffer(size_t bytes) {
   if (bytes <= kInlineSize) {
@@ -130,18 +135,10 @@ TextArgument::TextArgument(FromUtf8, const char* utf8) {
   Convert(units.data(), units.length());
 }
 
-TextArgument::~TextArgument() { platform::Free(heap_); }
-
 char* TextArgument::Room(size_t bytes) {
-  platform::Free(heap_);
-  heap_ = nullptr;
-  if (bytes <= kInlineSize) return inline_;
-  heap_ = static_cast<char*>(platform::Allocate(bytes));
-  if (heap_ == nullptr) {
-    failed_ = true;
-    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
-  }
-  return heap_;
+  char* room = storage_.Room(bytes);
+  if (room == nullptr) failed_ = true;
+  return room;
 }
 
 void TextArgument::Convert(const char16_t* units, size_t count) {
@@ -172,22 +169,15 @@ Utf8Argument::Utf8Argument(const MIMEWCHAR* wide) {
   const char16_t* units = reinterpret_cast<const char16_t*>(wide);
   const size_t count = WideLength(wide);
   const size_t length = platform::Utf16ToUtf8(units, count, nullptr, 0, true).written;
-  char* buffer = inline_;
-  if (length + 1 > kInlineSize) {
-    heap_ = static_cast<char*>(platform::Allocate(length + 1));
-    if (heap_ == nullptr) {
-      failed_ = true;
-      SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
-      return;
-    }
-    buffer = heap_;
+  char* buffer = storage_.Room(length + 1);
+  if (buffer == nullptr) {
+    failed_ = true;
+    return;
   }
   platform::Utf16ToUtf8(units, count, buffer, length, true);
   buffer[length] = 0;
   text_ = buffer;
 }
-
-Utf8Argument::~Utf8Argument() { platform::Free(heap_); }
 
 TextCharset ResolveTextCharset(TextCharset charset, const char* bytes, size_t count) {
   if (charset != TextCharset::kDetect) return charset;

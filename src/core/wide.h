@@ -20,6 +20,26 @@
 
 namespace ornamail {
 
+// The bytes of one converted argument for the length of one call: in the
+// object (on the caller's stack) up to kInlineSize, on the heap beyond, so
+// no string is too long for the stack.
+class ArgumentStorage {
+ public:
+  ArgumentStorage() = default;
+  ~ArgumentStorage();
+  ArgumentStorage(const ArgumentStorage&) = delete;
+  ArgumentStorage& operator=(const ArgumentStorage&) = delete;
+
+  // Room for `bytes` bytes, giving up any room taken before; null with
+  // MIME_ERROR_OUT_OF_MEMORY set when memory ran out.
+  char* Room(size_t bytes);
+
+ private:
+  static constexpr size_t kInlineSize = 256;
+  char inline_[kInlineSize];
+  char* heap_ = nullptr;
+};
+
 // A wide string argument converted to ANSI for the length of one call. Short
 // strings use a buffer inside the object (on the caller's stack); longer ones
 // a heap buffer, so no string is too long for the stack. A null argument
@@ -28,7 +48,6 @@ namespace ornamail {
 class AnsiArgument {
  public:
   explicit AnsiArgument(const MIMEWCHAR* wide);
-  ~AnsiArgument();
   AnsiArgument(const AnsiArgument&) = delete;
   AnsiArgument& operator=(const AnsiArgument&) = delete;
 
@@ -36,9 +55,7 @@ class AnsiArgument {
   bool failed() const { return failed_; }
 
  private:
-  static constexpr size_t kInlineSize = 256;
-  char inline_[kInlineSize];
-  char* heap_ = nullptr;
+  ArgumentStorage storage_;
   const char* text_ = nullptr;
   bool failed_ = false;
 };
@@ -122,7 +139,6 @@ class TextArgument {
   // taken from a W caller's path, in the charset its label is to have.
   struct FromUtf8 {};
   TextArgument(FromUtf8, const char* utf8);
-  ~TextArgument();
   TextArgument(const TextArgument&) = delete;
   TextArgument& operator=(const TextArgument&) = delete;
 
@@ -135,9 +151,7 @@ class TextArgument {
   void Convert(const char16_t* units, size_t count);
   char* Room(size_t bytes);
 
-  static constexpr size_t kInlineSize = 256;
-  char inline_[kInlineSize];
-  char* heap_ = nullptr;
+  ArgumentStorage storage_;
   const char* text_ = nullptr;
   size_t length_ = 0;
   TextCharset charset_ = TextCharset::kAnsi;
@@ -150,7 +164,6 @@ class TextArgument {
 class Utf8Argument {
  public:
   explicit Utf8Argument(const MIMEWCHAR* wide);
-  ~Utf8Argument();
   Utf8Argument(const Utf8Argument&) = delete;
   Utf8Argument& operator=(const Utf8Argument&) = delete;
 
@@ -159,9 +172,7 @@ class Utf8Argument {
   bool failed() const { return failed_; }
 
  private:
-  static constexpr size_t kInlineSize = 256;
-  char inline_[kInlineSize];
-  char* heap_ = nullptr;
+  ArgumentStorage storage_;
   const char* text_ = nullptr;
   bool failed_ = false;
 };
