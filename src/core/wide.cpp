@@ -45,7 +45,6 @@ AnsiArgument::AnsiArgument(const MIMEWCHAR* wide) {
   text_ = buffer;
 }
 
-
 AnsiBuffer::AnsiBuffer(size_t bytes) {
   if (bytes <= kInlineSize) {
     data_ = inline_;
@@ -82,15 +81,13 @@ size_t WideToAnsiCounted(const MIMEWCHAR* wide, size_t count, char* ansi) {
 
 namespace {
 
-// Units of one UTF-16 text converted back from its ANSI form, compared
-// with the original in pieces, so that no buffer as long as the text is
-// needed.
+// True when the ANSI form of a UTF-16 text converts back to exactly its
+// units. One byte a unit (a single-byte code page, no composed character)
+// is compared in pieces, so that no buffer as long as the text is needed;
+// any other form is converted back whole. Memory running out counts as a
+// difference: the text then goes as UTF-8, which loses nothing either.
 bool AnsiGivesBack(const char* ansi, size_t bytes, const char16_t* units, size_t count) {
-  // The conversion never yields more units than bytes; a piece may end in
-  // the middle of a double-byte character only when the text is one piece.
   if (bytes != count) {
-    // A code page with more than one byte per character (or a composed
-    // character): convert whole.
     char16_t* back = static_cast<char16_t*>(platform::Allocate(bytes * sizeof(char16_t) + 1));
     if (back == nullptr) return false;
     size_t written = platform::AnsiToWide(ansi, bytes, back, bytes);

@@ -340,9 +340,6 @@ int CompareText(MessageRecord* message, int* position, const char* text, int len
 // ---------------------------------------------------------------------------
 // Wide text: the part's own charset.
 
-// A charset parameter longer than this names no charset of the table.
-constexpr int kCharsetNameSize = 64;
-
 // The current part, or null when there is none; sets no error code.
 const MessagePart* CurrentPartIfAny(const MessageRecord* message) {
   const int index = message->currentPart;
@@ -354,7 +351,7 @@ const MessagePart* CurrentPartIfAny(const MessageRecord* message) {
 // Read without the side effects of a lookup.
 const Charset* PartCharset(const MessagePart* part) {
   const HeaderField* field = part != nullptr ? FindHeader(part, "Content-Type") : nullptr;
-  char name[kCharsetNameSize];
+  char name[kCharsetParameterSize];
   if (field == nullptr || !GetHeaderParameter(field->value, "charset", name, sizeof name)) return nullptr;
   return FindCharset(name, std::strlen(name));
 }
