@@ -647,13 +647,9 @@ int DecodeEncodedWord(const Byte* p, size_t length, DecodedToken* token) {
   return nul == nullptr ? written : static_cast<int>(static_cast<const Byte*>(nul) - out);
 }
 
-// The token [p, p + length): an encoded word, an encoded word in double
-// quotes, or anything else, which stands as it is.
-void DecodeToken(const Byte* p, size_t length, DecodedToken* token) {
-  token->decoded = false;
-  token->quoted = false;
-  token->bytes = p;
-  token->length = length;
+// Decodes the token [p, p + length) when it is an encoded word or an
+// encoded word in double quotes; anything else stands as it is.
+void DecodeWordToken(const Byte* p, size_t length, DecodedToken* token) {
   constexpr size_t kShortestQuotedWord = 12;
   bool quoted = length >= kShortestQuotedWord && p[0] == '"' && p[1] == '=' && p[2] == '?' &&
                 p[length - 3] == '?' && p[length - 2] == '=' && p[length - 1] == '"';
@@ -665,6 +661,19 @@ void DecodeToken(const Byte* p, size_t length, DecodedToken* token) {
   token->quoted = quoted;
   token->bytes = token->buffer;
   token->length = static_cast<size_t>(decodedLength);
+}
+
+// The token [p, p + length) as it is written. Most tokens are plain words:
+// a look at their first bytes passes them by the decoder.
+inline void DecodeToken(const Byte* p, size_t length, DecodedToken* token) {
+  token->decoded = false;
+  token->quoted = false;
+  token->bytes = p;
+  token->length = length;
+  constexpr size_t kShortestEncodedWord = 10;
+  if (length >= kShortestEncodedWord && (p[0] == '=' || p[0] == '"') && (p[1] == '?' || p[1] == '=')) {
+    DecodeWordToken(p, length, token);
+  }
 }
 
 template <typename Sink>
