@@ -23,6 +23,8 @@ const char* AttachmentNameOfPath(const char* path) {
   return AfterLastOf(path, "/");
 }
 
+const char* UuencodeNameOfPath(const char* path) { return AfterLastOf(path, "\\"); }
+
 const char* BaseNameOfPath(const char* path) {
   const char* name = AttachmentNameOfPath(path);
   if (name == path && std::strlen(path) > 2 && path[1] == ':') return path + 2;
