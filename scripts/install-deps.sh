@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build tools and libraries the build and the tests need, when
 # they are missing (Debian or Ubuntu, run as root or with sudo): the native
-# toolchain with GoogleTest and Google Benchmark, and for the Windows build
+# toolchain with GoogleTest and Google Benchmark, the libraries of the
+# command-line tool, and for the Windows build
 # the 32-bit mingw-w64 cross compiler and Wine (which needs the i386
 # architecture). With --bench it also installs what the side-by-side
 # benchmark needs (GMime 3 and pkg-config); the tests never need those.
@@ -14,6 +15,12 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 command -v pkg-config >/dev/null 2>&1 || need+=(pkg-config)
+# The command-line tool: CLI11 for its arguments, nlohmann-json for its
+# JSON, nettle for SHA-256, help2man for its manual page.
+[ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+[ -f /usr/include/nettle/sha2.h ] || need+=(nettle-dev)
+command -v help2man >/dev/null 2>&1 || need+=(help2man)
 # Python's email package reads and writes the messages of the
 # interoperability tests.
 command -v python3 >/dev/null 2>&1 || need+=(python3)

@@ -1,0 +1,63 @@
+#include "digest.h"
+
+#include <nettle/sha2.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace ornamail_tool {
+
+namespace {
+
+constexpr size_t kReadSize = 256 * 1024;
+
+class Sha256 {
+ public:
+  Sha256() { sha256_init(&context_); }
+  void Add(const void* bytes, size_t length) {
+    sha256_update(&context_, length, static_cast<const uint8_t*>(bytes));
+    size_ += length;
+  }
+  FileDigest Finish() {
+    uint8_t sum[SHA256_DIGEST_SIZE];
+    sha256_digest(&context_, sizeof sum, sum);
+    static const char kHex[] = "0123456789abcdef";
+    FileDigest digest;
+    digest.size = size_;
+    for (uint8_t byte : sum) {
+      digest.sha256.push_back(kHex[byte >> 4]);
+      digest.sha256.push_back(kHex[byte & 15]);
+    }
+    return digest;
+  }
+
+ private:
+  sha256_ctx context_;
+  uint64_t size_ = 0;
+};
+
+}  // namespace
+
+bool DigestFile(const std::string& path, FileDigest* digest) {
+  std::ifstream file(std::filesystem::u8path(path), std::ios::binary);
+  if (!file) return false;
+  // One buffer per thread, reused: digests run once per part of every message.
+  thread_local std::vector<char> buffer(kReadSize);
+  Sha256 sum;
+  while (file) {
+    file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    sum.Add(buffer.data(), static_cast<size_t>(file.gcount()));
+  }
+  if (!file.eof()) return false;
+  *digest = sum.Finish();
+  return true;
+}
+
+FileDigest DigestBytes(const std::string& bytes) {
+  Sha256 sum;
+  sum.Add(bytes.data(), bytes.size());
+  return sum.Finish();
+}
+
+}  // namespace ornamail_tool
