@@ -1,7 +1,5 @@
 #include "digest.h"
 
-#include <nettle/sha2.h>
-
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -12,32 +10,27 @@ namespace {
 
 constexpr size_t kReadSize = 256 * 1024;
 
-class Sha256 {
- public:
-  Sha256() { sha256_init(&context_); }
-  void Add(const void* bytes, size_t length) {
-    sha256_update(&context_, length, static_cast<const uint8_t*>(bytes));
-    size_ += length;
-  }
-  FileDigest Finish() {
-    uint8_t sum[SHA256_DIGEST_SIZE];
-    sha256_digest(&context_, sizeof sum, sum);
-    static const char kHex[] = "0123456789abcdef";
-    FileDigest digest;
-    digest.size = size_;
-    for (uint8_t byte : sum) {
-      digest.sha256.push_back(kHex[byte >> 4]);
-      digest.sha256.push_back(kHex[byte & 15]);
-    }
-    return digest;
-  }
-
- private:
-  sha256_ctx context_;
-  uint64_t size_ = 0;
-};
-
 }  // namespace
+
+Sha256::Sha256() { sha256_init(&context_); }
+
+void Sha256::Add(const void* bytes, size_t length) {
+  sha256_update(&context_, length, static_cast<const uint8_t*>(bytes));
+  size_ += length;
+}
+
+FileDigest Sha256::Finish() {
+  uint8_t sum[SHA256_DIGEST_SIZE];
+  sha256_digest(&context_, sizeof sum, sum);
+  static const char kHex[] = "0123456789abcdef";
+  FileDigest digest;
+  digest.size = size_;
+  for (uint8_t byte : sum) {
+    digest.sha256.push_back(kHex[byte >> 4]);
+    digest.sha256.push_back(kHex[byte & 15]);
+  }
+  return digest;
+}
 
 bool DigestFile(const std::string& path, FileDigest* digest) {
   std::ifstream file(std::filesystem::u8path(path), std::ios::binary);
@@ -52,12 +45,6 @@ bool DigestFile(const std::string& path, FileDigest* digest) {
   if (!file.eof()) return false;
   *digest = sum.Finish();
   return true;
-}
-
-FileDigest DigestBytes(const std::string& bytes) {
-  Sha256 sum;
-  sum.Add(bytes.data(), bytes.size());
-  return sum.Finish();
 }
 
 }  // namespace ornamail_tool

@@ -2,6 +2,8 @@
 #ifndef ORNAMAIL_TOOLS_DIGEST_H
 #define ORNAMAIL_TOOLS_DIGEST_H
 
+#include <nettle/sha2.h>
+
 #include <cstdint>
 #include <string>
 
@@ -12,11 +14,21 @@ struct FileDigest {
   std::string sha256;  // 64 lower-case hexadecimal digits
 };
 
+// A SHA-256 sum over bytes given in pieces.
+class Sha256 {
+ public:
+  Sha256();
+  void Add(const void* bytes, size_t length);
+  FileDigest Finish();
+
+ private:
+  sha256_ctx context_;
+  uint64_t size_ = 0;
+};
+
 // Reads the file at `path` whole and fills `digest`; false when it cannot
 // be opened or read.
 bool DigestFile(const std::string& path, FileDigest* digest);
-// The digest of bytes in memory.
-FileDigest DigestBytes(const std::string& bytes);
 
 }  // namespace ornamail_tool
 

@@ -45,96 +45,70 @@ void DropSeparatorLine(std::string* text) {
   }
 }
 
-// Reads a stream to its end in pieces; false when a read fails.
+// Reads a stream to its end in pieces, until `take` says to stop; false
+// when a read fails.
 template <typename Read>
-bool ReadPieces(Read read, const std::function<void(const char*, size_t)>& take) {
+bool ReadPieces(Read read, const std::function<bool(const char*, size_t)>& take) {
   std::vector<char> buffer(kReadSize);
   for (;;) {
     long count = read(buffer.data(), buffer.size());
     if (count < 0) return false;
-    if (count == 0) return true;
-    take(buffer.data(), static_cast<size_t>(count));
+    if (count == 0 || !take(buffer.data(), static_cast<size_t>(count))) return true;
   }
 }
 
-// One input stream: an mbox when it starts with an envelope line, else a
-// single message.
-class StreamReader {
- public:
-  StreamReader(std::shared_ptr<const std::string> file, const InputHandlers& handlers)
-      : file_(std::move(file)), handlers_(handlers), splitter_(file_, handlers.message) {}
-
-  void Take(const char* bytes, size_t length) {
-    if (!decided_) {
-      head_.append(bytes, length);
-      if (head_.size() < kEnvelopeLength && head_.compare(0, head_.size(), kEnvelope, head_.size()) == 0) return;
-      decided_ = true;
-      mbox_ = StartsWithEnvelope(head_.data(), head_.size());
-      std::string head;
-      head.swap(head_);
-      Take(head.data(), head.size());
-      return;
-    }
-    if (mbox_) {
-      splitter_.Feed(bytes, length);
-    } else {
-      single_.text.append(bytes, length);
-    }
-  }
-
-  void Finish(bool readFailed) {
-    if (!decided_) {
-      mbox_ = false;
-      single_.text.swap(head_);
-    }
-    if (readFailed) {
-      handlers_.problem(InputProblem{file_, "cannot be read to its end"});
-      return;
-    }
-    if (mbox_) {
-      splitter_.Finish();
-      return;
-    }
-    single_.file = file_;
-    handlers_.message(std::move(single_));
-  }
-
- private:
-  std::shared_ptr<const std::string> file_;
-  const InputHandlers& handlers_;
-  MboxSplitter splitter_;
-  bool decided_ = false;
-  bool mbox_ = false;
-  std::string head_;      // the first bytes, until they tell what the stream is
-  FoundMessage single_;  // the whole stream, when it is one message
-};
-
-void ReadFile(const fs::path& path, std::shared_ptr<const std::string> name, const InputHandlers& handlers) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    handlers.problem(InputProblem{name, "cannot be opened"});
-    return;
-  }
-  StreamReader reader(name, handlers);
-  const bool read = ReadPieces(
-      [&](char* buffer, size_t size) -> long {
-        file.read(buffer, static_cast<std::streamsize>(size));
-        if (file.bad()) return -1;
-        return static_cast<long>(file.gcount());
-      },
-      [&](const char* bytes, size_t length) { reader.Take(bytes, length); });
-  reader.Finish(!read);
+long ReadFrom(std::ifstream& file, char* buffer, size_t size) {
+  file.read(buffer, static_cast<std::streamsize>(size));
+  if (file.bad()) return -1;
+  return static_cast<long>(file.gcount());
 }
 
-void ReadStandardInput(std::shared_ptr<const std::string> name, const InputHandlers& handlers) {
-  StreamReader reader(name, handlers);
+// Standard input, read once in order: an mbox when it starts with an
+// envelope line, else one message.
+void ReadStandardInput(std::shared_ptr<const std::string> name, const std::function<void(InputUnit&&)>& take) {
+  const auto unitOf = [&](FoundMessage& message) {
+    InputUnit unit;
+    unit.kind = InputUnit::Kind::kMessage;
+    unit.file = name;
+    unit.size = message.text.size();
+    unit.message = std::move(message);
+    take(std::move(unit));
+  };
+  MboxSplitter splitter(name, unitOf);
+  FoundMessage single;
+  single.file = name;
+  enum { kUndecided, kMbox, kSingle } kind = kUndecided;
+  std::string head;
   const bool read = ReadPieces(
       [](char* buffer, size_t size) -> long {
         const size_t count = std::fread(buffer, 1, size, stdin);
         return count == 0 && std::ferror(stdin) ? -1 : static_cast<long>(count);
       },
-      [&](const char* bytes, size_t length) { reader.Take(bytes, length); });
-  reader.Finish(!read);
+      [&](const char* bytes, size_t length) {
+        if (kind == kUndecided) {
+          head.append(bytes, length);
+          if (head.size() < kEnvelopeLength && head.compare(0, head.size(), kEnvelope, head.size()) == 0) return true;
+          kind = StartsWithEnvelope(head.data(), head.size()) ? kMbox : kSingle;
+          bytes = head.data();
+          length = head.size();
+        }
+        if (kind == kMbox) return splitter.Feed(bytes, length);
+        single.text.append(bytes, length);
+        return true;
+      });
+  if (!read) {
+    InputUnit unit;
+    unit.file = name;
+    unit.problem = "cannot be read to its end";
+    take(std::move(unit));
+    return;
+  }
+  if (kind == kMbox) {
+    splitter.Finish();
+  } else {
+    if (kind == kUndecided) single.text = head;
+    unitOf(single);
+  }
 }
 
 bool IsMaildir(const fs::path& directory) {
@@ -159,6 +133,44 @@ std::vector<fs::path> MaildirFiles(const fs::path& directory) {
   return files;
 }
 
+// Where a reader that starts at `begin` of an mbox begins: the first line
+// that starts there or after, and whether the line before it is empty.
+struct RegionStart {
+  int64_t line = 0;
+  bool previousLineEmpty = true;
+};
+
+bool FindRegionStart(std::ifstream& file, int64_t begin, RegionStart* start) {
+  if (begin == 0) return true;
+  // From three bytes before: enough to see the line before, "\n" or "\r\n".
+  const int64_t from = begin >= 3 ? begin - 3 : 0;
+  file.seekg(from);
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    file.read(buffer, sizeof buffer);
+    const std::streamsize count = file.gcount();
+    if (file.bad()) return false;
+    const size_t searched = bytes.size();
+    bytes.append(buffer, static_cast<size_t>(count));
+    // The first line feed at begin - 1 or later ends the line before.
+    const size_t first = static_cast<size_t>(begin - 1 - from);
+    const size_t lineFeed = bytes.find('\n', std::max(first, searched));
+    if (lineFeed != std::string::npos) {
+      start->line = from + static_cast<int64_t>(lineFeed) + 1;
+      const int64_t at = static_cast<int64_t>(lineFeed);  // the line feed, in `bytes`
+      const auto byte = [&](int64_t back) { return at - back >= 0 ? bytes[static_cast<size_t>(at - back)] : '\n'; };
+      const bool atTextStart = from + at - 1 < 0;
+      start->previousLineEmpty = atTextStart || byte(1) == '\n' || (byte(1) == '\r' && byte(2) == '\n');
+      return true;
+    }
+    if (count == 0) {
+      start->line = std::numeric_limits<int64_t>::max();
+      return true;
+    }
+  }
+}
+
 }  // namespace
 
 bool StartsWithHeaderField(std::string_view text) {
@@ -173,10 +185,13 @@ bool StartsLikeMessage(std::string_view text) {
   return StartsWithEnvelope(text.data(), text.size()) || StartsWithHeaderField(text);
 }
 
-MboxSplitter::MboxSplitter(std::shared_ptr<const std::string> file, std::function<void(FoundMessage&&)> emit)
-    : file_(std::move(file)), emit_(std::move(emit)) {}
+MboxSplitter::MboxSplitter(std::shared_ptr<const std::string> file, std::function<void(FoundMessage&)> emit,
+                           int64_t offset, bool previousLineEmpty, int64_t stopAt)
+    : file_(std::move(file)), emit_(std::move(emit)), previousLineEmpty_(previousLineEmpty), position_(offset),
+      stopAt_(stopAt) {}
 
-void MboxSplitter::Feed(const char* bytes, size_t length) {
+bool MboxSplitter::Feed(const char* bytes, size_t length) {
+  if (stopped_) return false;
   const int64_t base = position_;  // the offset of bytes[0]
   position_ += static_cast<int64_t>(length);
   const char* end = bytes + length;
@@ -185,12 +200,13 @@ void MboxSplitter::Feed(const char* bytes, size_t length) {
     const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', length));
     if (lineEnd == nullptr) {
       partialLine_.append(p, length);
-      return;
+      return true;
     }
     partialLine_.append(p, static_cast<size_t>(lineEnd + 1 - p));
     std::string line;
     line.swap(partialLine_);
     TakeLine(line.data(), line.size(), partialStart_);
+    if (stopped_) return false;
     p = lineEnd + 1;
   }
   // Ordinary lines are appended in runs; only lines that may be envelope
@@ -203,6 +219,7 @@ void MboxSplitter::Feed(const char* bytes, size_t length) {
     if (*p == 'F' || *p == '>' || pendingEnvelope_) {
       AppendRun(run, static_cast<size_t>(p - run));
       TakeLine(p, lineLength, base + (p - bytes));
+      if (stopped_) return false;
       run = lineEnd + 1;
     } else {
       previousLineEmpty_ = IsEmptyLine(p, lineLength);
@@ -214,6 +231,7 @@ void MboxSplitter::Feed(const char* bytes, size_t length) {
     partialStart_ = base + (p - bytes);
     partialLine_.assign(p, static_cast<size_t>(end - p));
   }
+  return true;
 }
 
 void MboxSplitter::TakeLine(const char* line, size_t length, int64_t offset) {
@@ -245,7 +263,12 @@ void MboxSplitter::TakeLine(const char* line, size_t length, int64_t offset) {
 
 void MboxSplitter::StartMessage(int64_t offset, bool afterEmptyLine) {
   if (haveMessage_) Emit(false, false, afterEmptyLine);
-  current_ = FoundMessage{};
+  if (offset >= stopAt_) {
+    stopped_ = true;
+    return;
+  }
+  current_.text.clear();
+  current_.lastInMailbox = current_.cutInLine = false;
   current_.file = file_;
   current_.offset = offset;
   current_.inMailbox = true;
@@ -253,10 +276,11 @@ void MboxSplitter::StartMessage(int64_t offset, bool afterEmptyLine) {
 }
 
 void MboxSplitter::AppendRun(const char* bytes, size_t length) {
-  if (length > 0 && haveMessage_) current_.text.append(bytes, length);
+  if (length > 0 && haveMessage_ && !stopped_) current_.text.append(bytes, length);
 }
 
 void MboxSplitter::Finish() {
+  if (stopped_) return;
   if (pendingEnvelope_) {
     AppendRun(pendingLine_.data(), pendingLine_.size());
     pendingEnvelope_ = false;
@@ -274,36 +298,94 @@ void MboxSplitter::Emit(bool last, bool cutInLine, bool dropSeparator) {
   if (dropSeparator && !cutInLine) DropSeparatorLine(&current_.text);
   current_.lastInMailbox = last;
   current_.cutInLine = cutInLine;
-  emit_(std::move(current_));
-  current_ = FoundMessage{};
+  emit_(current_);
+  current_.text.clear();
 }
 
-void ReadInputs(const std::vector<std::string>& paths, const InputHandlers& handlers) {
+void PlanInputs(const std::vector<std::string>& paths, int64_t regionSize,
+                const std::function<void(InputUnit&&)>& take) {
+  const auto problem = [&](std::shared_ptr<const std::string> name, std::string what) {
+    InputUnit unit;
+    unit.file = std::move(name);
+    unit.problem = std::move(what);
+    take(std::move(unit));
+  };
+  const auto messageFile = [&](std::shared_ptr<const std::string> name, uint64_t size) {
+    InputUnit unit;
+    unit.kind = InputUnit::Kind::kMessageFile;
+    unit.file = std::move(name);
+    unit.size = size;
+    take(std::move(unit));
+  };
   for (const std::string& path : paths) {
     auto name = std::make_shared<const std::string>(path);
     if (path == "-") {
-      ReadStandardInput(name, handlers);
+      ReadStandardInput(name, take);
       continue;
     }
     const fs::path file = fs::u8path(path);
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
     if (status.type() == fs::file_type::not_found) {
-      handlers.problem(InputProblem{name, "no such file"});
+      problem(name, "no such file");
     } else if (status.type() == fs::file_type::directory) {
       if (!IsMaildir(file)) {
-        handlers.problem(InputProblem{name, "is a directory, not a Maildir folder (it has no cur/ or new/)"});
+        problem(name, "is a directory, not a Maildir folder (it has no cur/ or new/)");
         continue;
       }
       for (const fs::path& message : MaildirFiles(file)) {
-        ReadFile(message, std::make_shared<const std::string>(message.u8string()), handlers);
+        messageFile(std::make_shared<const std::string>(message.u8string()), fs::file_size(message, error));
       }
     } else if (status.type() != fs::file_type::regular) {
-      handlers.problem(InputProblem{name, error ? error.message() : "not a regular file"});
+      problem(name, error ? error.message() : "not a regular file");
     } else {
-      ReadFile(file, name, handlers);
+      const int64_t size = static_cast<int64_t>(fs::file_size(file, error));
+      std::ifstream in(file, std::ios::binary);
+      char head[kEnvelopeLength] = {};
+      in.read(head, sizeof head);
+      if (!in || !StartsWithEnvelope(head, static_cast<size_t>(in.gcount()))) {
+        messageFile(name, static_cast<uint64_t>(size));
+        continue;
+      }
+      for (int64_t begin = 0; begin < size; begin += regionSize) {
+        InputUnit unit;
+        unit.kind = InputUnit::Kind::kMboxRegion;
+        unit.file = name;
+        unit.begin = begin;
+        unit.end = std::min(size, begin + regionSize);
+        unit.size = static_cast<uint64_t>(unit.end - begin);
+        take(std::move(unit));
+      }
     }
   }
+}
+
+std::string ReadUnit(const InputUnit& unit, const std::function<void(FoundMessage&)>& take) {
+  std::ifstream file(fs::u8path(*unit.file), std::ios::binary);
+  if (!file) return "cannot be opened";
+  if (unit.kind == InputUnit::Kind::kMessageFile) {
+    FoundMessage message;
+    message.file = unit.file;
+    const bool read = ReadPieces([&](char* buffer, size_t size) { return ReadFrom(file, buffer, size); },
+                                 [&](const char* bytes, size_t length) {
+                                   message.text.append(bytes, length);
+                                   return true;
+                                 });
+    if (!read) return "cannot be read to its end";
+    take(message);
+    return std::string();
+  }
+  RegionStart start;
+  if (!FindRegionStart(file, unit.begin, &start)) return "cannot be read";
+  if (start.line >= unit.end) return std::string();
+  file.clear();
+  file.seekg(start.line);
+  MboxSplitter splitter(unit.file, take, start.line, start.previousLineEmpty, unit.end);
+  const bool read = ReadPieces([&](char* buffer, size_t size) { return ReadFrom(file, buffer, size); },
+                               [&](const char* bytes, size_t length) { return splitter.Feed(bytes, length); });
+  if (!read) return "cannot be read to its end";
+  splitter.Finish();
+  return std::string();
 }
 
 uint64_t InputSize(const std::vector<std::string>& paths) {

@@ -119,6 +119,10 @@ std::optional<std::string> Message::EnclosingBoundary() const {
 
 int Message::ContentLength() const { return MimeGetContentLength(handle_); }
 
+int Message::ReadText(int offset, char* buffer, int size) const {
+  return MimeGetMessageTextA(handle_, offset, buffer, size);
+}
+
 bool Message::Extract(const std::string& target) {
   if (target.empty()) return MimeExtractFileW(handle_, nullptr) == 1;
   PathArgument file(target);

@@ -63,8 +63,11 @@ class Message {
   std::optional<std::string> AttachedFileName() const;
   // The multipart boundary the current part was created under, or nothing.
   std::optional<std::string> EnclosingBoundary() const;
-  // Bytes of the current part's stored text.
+  // Bytes of the current part's stored text; a piece of it from `offset`
+  // on, at most `size` bytes, into `buffer` (which holds size + 1), the
+  // number of bytes read or 0 at the end.
   int ContentLength() const;
+  int ReadText(int offset, char* buffer, int size) const;
   // Writes the part's decoded content into `target`; an empty target
   // takes the part's own name, reduced by the library, in the current
   // directory.

@@ -1,6 +1,6 @@
 #include "parts.h"
 
-#include <filesystem>
+#include <string_view>
 
 #include "digest.h"
 
@@ -46,25 +46,81 @@ class LevelTracker {
   std::vector<std::string> open_;
 };
 
-// Measures (and hashes) the current part's decoded content.
+// The lines at the start of a text in which the library looks for a
+// uuencode begin line.
+constexpr size_t kBeginLineSearchLines = 64;
+
+// The piece of a part's text read at a time.
+constexpr int kTextPieceSize = 64 * 1024;
+
+// True when extraction writes the part's text as it is stored: no
+// transfer encoding to undo (a text part's quoted-printable was undone
+// when it was stored).
+bool UnencodedForExtraction(const PartInfo& part) {
+  const std::string& encoding = part.encoding;
+  return encoding.empty() || encoding == "7bit" || encoding == "8bit" || encoding == "binary" ||
+         (encoding == "quoted-printable" && part.type.compare(0, 5, "text/") == 0);
+}
+
+// True when the first piece of a text shows no uuencode begin line where
+// the library looks for one (which makes it decode even a 7bit
+// attachment): in the first 64 lines, all of which the piece must hold
+// unless it is the whole text.
+bool ShowsNoBeginLine(std::string_view piece, bool wholeText) {
+  size_t lineStart = 0;
+  for (size_t line = 0; line < kBeginLineSearchLines; ++line) {
+    if (lineStart >= piece.size()) return wholeText;
+    const std::string_view rest = piece.substr(lineStart);
+    if (rest.compare(0, 6, "begin ") == 0 || (rest.size() < 6 && !wholeText)) return false;
+    const size_t lineEnd = piece.find('\n', lineStart);
+    if (lineEnd == std::string_view::npos) return wholeText;
+    lineStart = lineEnd + 1;
+  }
+  return true;
+}
+
+void TakeDigest(const FileDigest& digest, bool digests, PartInfo* part) {
+  part->size = digest.size;
+  if (digests) part->sha256 = digest.sha256;
+}
+
+// Digests the current part's stored text in pieces, when extraction would
+// write it as stored; false when the library has to decode it.
+bool DigestStoredText(Message& message, int length, bool digests, PartInfo* part) {
+  if (!UnencodedForExtraction(*part)) return false;
+  thread_local std::vector<char> buffer(kTextPieceSize + 1);
+  int got = message.ReadText(0, buffer.data(), kTextPieceSize);
+  if (!ShowsNoBeginLine(std::string_view(buffer.data(), static_cast<size_t>(got > 0 ? got : 0)), got >= length)) {
+    return false;
+  }
+  Sha256 sum;
+  for (int offset = 0; got > 0; got = message.ReadText(offset, buffer.data(), kTextPieceSize)) {
+    sum.Add(buffer.data(), static_cast<size_t>(got));
+    offset += got;
+  }
+  TakeDigest(sum.Finish(), digests, part);
+  return true;
+}
+
+// Measures (and hashes) the current part's decoded content: what the
+// library's extraction writes. A part whose text is written as stored is
+// read from memory; any other goes through `scratchFile`.
 void DescribeContent(Message& message, const std::string& scratchFile, bool digests, PartInfo* part) {
+  const int length = message.ContentLength();
   // The library has nothing to extract from a part without text.
-  if (message.ContentLength() <= 0) {
-    part->size = 0;
-    if (digests) part->sha256 = DigestBytes(std::string()).sha256;
+  if (length <= 0) {
+    TakeDigest(Sha256().Finish(), digests, part);
     return;
   }
+  if (DigestStoredText(message, length, digests, part)) return;
   FileDigest digest;
   if (!message.Extract(scratchFile)) {
     part->decodeError = MimeGetLastError();
   } else if (!DigestFile(scratchFile, &digest)) {
     part->decodeError = MIME_ERROR_DECODE_ATTACHMENT;
   } else {
-    part->size = digest.size;
-    if (digests) part->sha256 = digest.sha256;
+    TakeDigest(digest, digests, part);
   }
-  std::error_code ignored;
-  std::filesystem::remove(scratchFile, ignored);
 }
 
 }  // namespace

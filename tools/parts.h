@@ -28,9 +28,10 @@ struct PartInfo {
   unsigned decodeError = 0;           // the library's code when the content could not be decoded
 };
 
-// Describes every part, decoding each one's content through `scratchFile`
-// (which it overwrites and removes) to measure it and, when `digests` is
-// set, to hash it. Leaves part 0 current.
+// Describes every part, decoding each one's content (through
+// `scratchFile`, which it overwrites, where the library has to decode it)
+// to measure it and, when `digests` is set, to hash it. Leaves part 0
+// current.
 std::vector<PartInfo> DescribeParts(Message& message, const std::string& scratchFile, bool digests);
 
 // The "type/subtype" of a Content-Type value, lower case.

@@ -27,21 +27,23 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Messages waiting or being read hold at most this many bytes between
-// them, besides one message of any size: memory follows the largest
-// message, not the archive.
+// mbox files are read in regions of this size, by several threads at once.
+constexpr int64_t kRegionSize = 8 * 1024 * 1024;
+// Messages from standard input waiting to be read hold at most this many
+// bytes between them, besides one message of any size; each thread holds
+// the one message it reads: memory follows the largest message, not the
+// archive.
 constexpr size_t kBytesInFlight = 64 * 1024 * 1024;
-// ... and at most this many messages per thread.
-constexpr size_t kMessagesInFlightPerThread = 16;
+// Units of work queued or not yet written, per thread.
+constexpr size_t kUnitsInFlightPerThread = 4;
 // The progress line is drawn for work over 50 MB or 1,000 messages.
 constexpr uint64_t kProgressBytes = 50 * 1000 * 1000;
 constexpr uint64_t kProgressMessages = 1000;
 constexpr auto kProgressInterval = std::chrono::milliseconds(500);
 
-// One line of output, in its place among the inputs.
+// One line of output.
 struct Record {
   std::string line;
-  size_t bytes = 0;        // the message's bytes, counted in flight until the line is written
   bool failed = false;
 };
 
@@ -74,7 +76,6 @@ class MessageReader {
 
   Record Read(const FoundMessage& found) {
     Record record;
-    record.bytes = found.text.size();
     Json object = {{"file", *found.file}, {"offset", found.offset}};
     std::optional<Failure> failure;
     std::vector<PartInfo> parts;
@@ -169,145 +170,165 @@ class MessageReader {
   bool json_;
 };
 
-// The work between the reading thread, the message threads and the
-// writer: messages in input order, each numbered, and the records of
-// those read, written out by number.
+// The lines of one unit of work, written together in the unit's place.
+struct Batch {
+  std::vector<std::string> lines;
+  uint64_t size = 0;      // the bytes of input the unit covered
+  size_t heldBytes = 0;   // bytes of message text the unit held while queued
+  bool failed = false;
+};
+
+// The work between the planning thread and the message threads: units in
+// input order (files, regions of mbox files, messages from standard
+// input), each numbered, and the batches of lines of those done, written
+// out by number. The thread that finishes the batch due next writes it
+// (and those after it that are ready), so no thread waits to hand lines
+// to a writer.
 class Pipeline {
  public:
   Pipeline(int threads, bool json, uint64_t inputSize)
       : threads_(threads), json_(json), inputSize_(inputSize),
-        messageLimit_(kMessagesInFlightPerThread * static_cast<size_t>(threads)),
-        showProgress_(StandardErrorIsTerminal()) {}
+        unitLimit_(kUnitsInFlightPerThread * static_cast<size_t>(threads)),
+        showProgress_(StandardErrorIsTerminal()), started_(std::chrono::steady_clock::now()),
+        lastDrawn_(started_) {}
 
   bool ready() const { return scratch_.ok(); }
 
   int Run(const std::vector<std::string>& paths) {
     std::vector<std::thread> workers;
     for (int number = 0; number < threads_; ++number) workers.emplace_back([this, number] { Work(number); });
-    std::thread reader([this, &paths] { ReadAll(paths); });
-    WriteAll();
-    reader.join();
+    PlanInputs(paths, kRegionSize, [this](InputUnit&& unit) { Admit(std::move(unit)); });
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      planningDone_ = true;
+      work_.notify_all();
+    }
     for (std::thread& worker : workers) worker.join();
+    if (showProgress_) DrawProgress(true);
+    std::fflush(stdout);
     return failed_ ? kExitFailed : kExitDone;
   }
 
  private:
-  void ReadAll(const std::vector<std::string>& paths) {
-    InputHandlers handlers;
-    handlers.message = [this](FoundMessage&& found) { Admit(std::move(found)); };
-    handlers.problem = [this](InputProblem&& problem) { AddProblem(problem); };
-    ReadInputs(paths, handlers);
-    std::lock_guard<std::mutex> lock(mutex_);
-    readingDone_ = true;
-    work_.notify_all();
-    written_.notify_all();
-  }
-
-  // Queues a message once there is room for it.
-  void Admit(FoundMessage&& found) {
+  // Queues a unit once there is room for it: always when nothing is in
+  // flight, else within the limits.
+  void Admit(InputUnit&& unit) {
     std::unique_lock<std::mutex> lock(mutex_);
-    const size_t size = found.text.size();
+    const size_t held = unit.message.text.size();
     room_.wait(lock, [&] {
       return numbered_ == nextToWrite_ ||
-             (bytesInFlight_ + size <= kBytesInFlight && numbered_ - nextToWrite_ < messageLimit_);
+             (bytesHeld_ + held <= kBytesInFlight && numbered_ - nextToWrite_ < unitLimit_);
     });
-    bytesInFlight_ += size;
-    queue_.emplace_back(numbered_++, std::move(found));
+    bytesHeld_ += held;
+    queue_.emplace_back(numbered_++, std::move(unit));
     work_.notify_one();
-  }
-
-  // An input that cannot be read has a record of its own, in its place.
-  void AddProblem(const InputProblem& problem) {
-    ReportFailure(*problem.file, problem.what, LibraryErrorFor(MIME_ERROR_IMPORT_MESSAGE));
-    Json object = {{"file", *problem.file}, {"offset", nullptr},
-                   {"error", ErrorObject(MIME_ERROR_IMPORT_MESSAGE, problem.what)}};
-    Record record;
-    record.failed = true;
-    record.line = json_ ? object.dump(-1, ' ', false, Json::error_handler_t::replace)
-                        : Printable(*problem.file) + "\terror: " + problem.what;
-    std::unique_lock<std::mutex> lock(mutex_);
-    room_.wait(lock, [&] { return numbered_ - nextToWrite_ < messageLimit_; });
-    done_.emplace(numbered_++, std::move(record));
-    written_.notify_all();
   }
 
   void Work(int number) {
     MessageReader reader(scratch_, number, json_);
     for (;;) {
-      std::pair<uint64_t, FoundMessage> job;
+      std::pair<uint64_t, InputUnit> job;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        work_.wait(lock, [&] { return !queue_.empty() || readingDone_; });
+        work_.wait(lock, [&] { return !queue_.empty() || planningDone_; });
         if (queue_.empty()) return;
         job = std::move(queue_.front());
         queue_.pop_front();
       }
-      Record record = reader.Read(job.second);
-      job.second.text = std::string();
+      Batch batch = Process(reader, job.second);
       std::lock_guard<std::mutex> lock(mutex_);
-      done_.emplace(job.first, std::move(record));
-      written_.notify_all();
+      done_.emplace(job.first, std::move(batch));
+      WriteReady();
     }
   }
 
-  void WriteAll() {
-    const auto started = std::chrono::steady_clock::now();
-    auto lastDrawn = started;
-    uint64_t bytesWritten = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      written_.wait_for(lock, kProgressInterval,
-                        [&] { return done_.count(nextToWrite_) != 0 || (readingDone_ && nextToWrite_ == numbered_); });
-      while (done_.count(nextToWrite_) != 0) {
-        Record record = std::move(done_[nextToWrite_]);
-        done_.erase(nextToWrite_++);
-        bytesInFlight_ -= record.bytes;
-        bytesWritten += record.bytes;
-        failed_ = failed_ || record.failed;
-        room_.notify_one();
-        lock.unlock();
-        PrintLine(record.line);
-        lock.lock();
-      }
-      const bool finished = readingDone_ && nextToWrite_ == numbered_;
-      const auto now = std::chrono::steady_clock::now();
-      if (showProgress_ && (finished || now - lastDrawn >= kProgressInterval)) {
-        DrawProgress(bytesWritten, std::chrono::duration<double>(now - started).count(), finished);
-        lastDrawn = now;
-      }
-      if (finished) break;
+  Batch Process(MessageReader& reader, InputUnit& unit) {
+    Batch batch;
+    batch.size = unit.size;
+    batch.heldBytes = unit.message.text.size();
+    const auto add = [&](Record&& record) {
+      batch.lines.push_back(std::move(record.line));
+      batch.failed = batch.failed || record.failed;
+    };
+    std::string problem = unit.problem;
+    switch (unit.kind) {
+      case InputUnit::Kind::kMessage:
+        add(reader.Read(unit.message));
+        unit.message.text = std::string();
+        break;
+      case InputUnit::Kind::kMessageFile:
+      case InputUnit::Kind::kMboxRegion:
+        problem = ReadUnit(unit, [&](FoundMessage& found) { add(reader.Read(found)); });
+        break;
+      case InputUnit::Kind::kProblem:
+        break;
     }
-    std::fflush(stdout);
+    if (!problem.empty()) add(ProblemRecord(*unit.file, problem));
+    return batch;
   }
 
-  void DrawProgress(uint64_t bytes, double seconds, bool finished) {
-    const bool large = inputSize_ > kProgressBytes || nextToWrite_ > kProgressMessages;
-    if (!large) return;
-    char line[160];
-    std::snprintf(line, sizeof line, "\rscan: %llu messages, %.1f of %.1f MB, %.1f MB/s ",
-                  static_cast<unsigned long long>(nextToWrite_), bytes / 1e6, inputSize_ / 1e6,
-                  seconds > 0 ? bytes / 1e6 / seconds : 0.0);
-    std::fputs(line, stderr);
-    if (finished) std::fputs("\n", stderr);
+  // A file that cannot be read has a record of its own, in its place.
+  Record ProblemRecord(const std::string& file, const std::string& what) const {
+    ReportFailure(file, what, LibraryErrorFor(MIME_ERROR_IMPORT_MESSAGE));
+    Json object = {{"file", file}, {"offset", nullptr}, {"error", ErrorObject(MIME_ERROR_IMPORT_MESSAGE, what)}};
+    Record record;
+    record.failed = true;
+    record.line = json_ ? object.dump(-1, ' ', false, Json::error_handler_t::replace)
+                        : Printable(file) + "\terror: " + what;
+    return record;
+  }
+
+  // Writes the batches due, in order; the caller holds the lock.
+  void WriteReady() {
+    bool wrote = false;
+    for (auto due = done_.find(nextToWrite_); due != done_.end(); due = done_.find(nextToWrite_)) {
+      for (const std::string& line : due->second.lines) PrintLine(line);
+      messagesWritten_ += due->second.lines.size();
+      bytesHeld_ -= due->second.heldBytes;
+      bytesWritten_ += due->second.size;
+      failed_ = failed_ || due->second.failed;
+      done_.erase(due);
+      ++nextToWrite_;
+      wrote = true;
+    }
+    if (!wrote) return;
+    room_.notify_one();
+    if (showProgress_) DrawProgress(false);
+  }
+
+  // The progress line on a terminal, for work over 50 MB or 1,000
+  // messages, redrawn twice a second.
+  void DrawProgress(bool finished) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!finished && now - lastDrawn_ < kProgressInterval) return;
+    if (inputSize_ <= kProgressBytes && messagesWritten_ <= kProgressMessages) return;
+    lastDrawn_ = now;
+    const double seconds = std::chrono::duration<double>(now - started_).count();
+    std::fprintf(stderr, "\rscan: %llu messages, %.1f of %.1f MB, %.1f MB/s %s",
+                 static_cast<unsigned long long>(messagesWritten_), bytesWritten_ / 1e6, inputSize_ / 1e6,
+                 seconds > 0 ? bytesWritten_ / 1e6 / seconds : 0.0, finished ? "\n" : "");
   }
 
   const int threads_;
   const bool json_;
   const uint64_t inputSize_;
-  const size_t messageLimit_;
+  const size_t unitLimit_;
   const bool showProgress_;
+  const std::chrono::steady_clock::time_point started_;
   ScratchDirectory scratch_;
 
   std::mutex mutex_;
-  std::condition_variable work_;     // a message was queued, or reading ended
-  std::condition_variable room_;     // a record was written: room for more messages
-  std::condition_variable written_;  // a record is ready, or reading ended
-  std::deque<std::pair<uint64_t, FoundMessage>> queue_;  // numbered messages, not yet taken
-  std::map<uint64_t, Record> done_;                      // records not yet written, by number
-  uint64_t numbered_ = 0;     // numbers given out
-  uint64_t nextToWrite_ = 0;  // the number whose record comes next
-  size_t bytesInFlight_ = 0;  // bytes of the messages numbered and not written
-  bool readingDone_ = false;
+  std::condition_variable work_;  // a unit was queued, or planning ended
+  std::condition_variable room_;  // batches were written: room for more units
+  std::deque<std::pair<uint64_t, InputUnit>> queue_;  // numbered units, not yet taken
+  std::map<uint64_t, Batch> done_;                    // batches not yet written, by number
+  uint64_t numbered_ = 0;          // numbers given out
+  uint64_t nextToWrite_ = 0;       // the number whose batch comes next
+  size_t bytesHeld_ = 0;           // message text held by units numbered and not written
+  uint64_t bytesWritten_ = 0;      // input bytes of the units written
+  uint64_t messagesWritten_ = 0;   // lines written
+  std::chrono::steady_clock::time_point lastDrawn_;
+  bool planningDone_ = false;
   bool failed_ = false;
 };
 
