@@ -182,6 +182,8 @@ bool StartsWithHeaderField(std::string_view text) {
 }
 
 bool StartsLikeMessage(std::string_view text) {
+  // Editors on some systems put a byte-order mark before a text.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.remove_prefix(3);
   return StartsWithEnvelope(text.data(), text.size()) || StartsWithHeaderField(text);
 }
 

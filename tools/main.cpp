@@ -35,6 +35,7 @@ class Program {
  public:
   Program() : app_(kDescription, "ornamail") {
     app_.set_version_flag("--version", kVersion, "Print the version and exit");
+    app_.set_help_all_flag("--help-all", "Print the help of every command and exit");
     app_.require_subcommand(1);
     app_.footer("Run 'ornamail COMMAND --help' for the options of a command.");
     AddShow();
