@@ -111,9 +111,11 @@ class Composer {
                                                                                 {&options_.html, "html"}};
     for (const auto& [file, subtype] : sources) {
       if (!*file) continue;
+      // A directory opens as a stream on some systems and fails only
+      // when read; anything but a regular file is refused first.
+      const std::string problem = **file == "-" ? std::string() : FileProblem(**file);
       std::string text;
-      if (!ReadWhole(**file, &text)) {
-        const std::string problem = **file == "-" ? std::string() : FileProblem(**file);
+      if (!problem.empty() || !ReadWhole(**file, &text)) {
         ReportProblem(DisplayName(**file), problem.empty() ? "cannot be read" : problem);
         return false;
       }
