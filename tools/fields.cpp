@@ -52,7 +52,7 @@ int RunDate(const std::vector<std::string>& texts) {
     int32_t zone = 0;
     MIMEWCHAR formatted[kDateSize];
     // The written time and zone, formatted back as they were written.
-    if (MimeParseDateW(wide.c_str(), 0, &time, &zone) == 1 &&
+    if (MayNameADate(text) && MimeParseDateW(wide.c_str(), 0, &time, &zone) == 1 &&
         MimeFormatDateW(time, zone, formatted, kDateSize) != nullptr) {
       PrintLine(Utf8FromWide(formatted));
     } else {

@@ -1,5 +1,6 @@
 #include "message.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -38,6 +39,10 @@ LibraryError LibraryErrorFor(unsigned code) {
     error.text = "no error code";
   }
   return error;
+}
+
+bool MayNameADate(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 LibraryError LastLibraryError() { return LibraryErrorFor(MimeGetLastError()); }
@@ -148,9 +153,8 @@ std::optional<std::string> Message::Date() {
   const int current = CurrentPart();
   if (!SelectPart(0)) return std::nullopt;
   std::optional<std::string> date;
-  if (MimeGetMessageHeaderW(handle_, Wide("Date").c_str()) != nullptr) {
-    date = Utf8OrNothing(MimeGetMessageDateW(handle_, 0));
-  }
+  const std::optional<std::string> field = Header("Date");
+  if (field && MayNameADate(*field)) date = Utf8OrNothing(MimeGetMessageDateW(handle_, 0));
   if (current >= 0) SelectPart(current);
   return date;
 }

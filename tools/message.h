@@ -23,6 +23,11 @@ struct LibraryError {
 LibraryError LastLibraryError();
 LibraryError LibraryErrorFor(unsigned code);
 
+// False for a text that names no date: the library reads a text with
+// nothing it recognises as today at midnight, but every date names its
+// day or its year in digits, so a text without a digit is no date.
+bool MayNameADate(std::string_view text);
+
 // A header field as the library reads it: name and readable value.
 using Field = std::pair<std::string, std::string>;
 
@@ -77,7 +82,8 @@ class Message {
   // the content), or nothing when it knows none.
   std::optional<std::string> FileContentType(const std::string& path) const;
   // The message date as the library normalises it (the written time and
-  // zone), or nothing when part 0 has no Date field.
+  // zone), or nothing when part 0 has no Date field or one that names no
+  // date.
   std::optional<std::string> Date();
 
  private:
