@@ -62,7 +62,7 @@ Json ErrorObject(unsigned code, const std::string& reason) {
 }
 
 std::string Where(const FoundMessage& found) {
-  return *found.file + (found.inMailbox ? " at byte " + std::to_string(found.offset) : "");
+  return DisplayName(*found.file) + (found.inMailbox ? " at byte " + std::to_string(found.offset) : "");
 }
 
 Json OrNull(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
