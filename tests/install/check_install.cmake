@@ -53,3 +53,18 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "consumer failed: ${out}")
 endif()
 message(STATUS "${out}")
+
+# The program is installed beside the library and finds it from wherever
+# the tree stands, and its manual page is installed when it was made.
+if(TOOL)
+  foreach(root ${prefix} ${moved})
+    execute_process(COMMAND ${root}/${BINDIR}/ornamail date "2 Jan 2001 09:05:07 -0500"
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0 OR NOT out STREQUAL "Tue, 02 Jan 2001 09:05:07 -0500\n")
+      message(FATAL_ERROR "the installed ornamail under ${root} failed (${rc}): ${out}${err}")
+    endif()
+  endforeach()
+  if(MANUAL AND NOT EXISTS ${prefix}/${MANDIR}/man1/ornamail.1)
+    message(FATAL_ERROR "the manual page of ornamail was not installed")
+  endif()
+endif()
