@@ -1,5 +1,6 @@
 #include "parts.h"
 
+#include <filesystem>
 #include <string_view>
 
 #include "digest.h"
@@ -121,6 +122,11 @@ void DescribeContent(Message& message, const std::string& scratchFile, bool dige
   } else {
     TakeDigest(digest, digests, part);
   }
+  // Each part's file is made new: a file system may write a file that is
+  // truncated and written again to its disk at once, as it is closed,
+  // which would make every part wait for the disk.
+  std::error_code ignored;
+  std::filesystem::remove(std::filesystem::u8path(scratchFile), ignored);
 }
 
 }  // namespace
