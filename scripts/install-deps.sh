@@ -5,7 +5,8 @@
 # command-line tool, and for the Windows build
 # the 32-bit mingw-w64 cross compiler and Wine (which needs the i386
 # architecture). With --bench it also installs what the side-by-side
-# benchmark needs (GMime 3 and pkg-config); the tests never need those.
+# benchmark needs (GMime 3 and pkg-config) and the scan benchmark GNU time;
+# the tests never need those.
 set -euo pipefail
 need=()
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
@@ -30,6 +31,8 @@ dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'ok installed' ||
 if [ "${1:-}" = "--bench" ]; then
   command -v pkg-config >/dev/null 2>&1 || need+=(pkg-config)
   [ -f /usr/include/gmime-3.0/gmime/gmime.h ] || need+=(libgmime-3.0-dev)
+  # scripts/bench-scan.sh measures peak memory with it.
+  [ -x /usr/bin/time ] || need+=(time)
 fi
 if [ ${#need[@]} -eq 0 ]; then
   exit 0
