@@ -124,10 +124,6 @@ class Extractor {
 int RunExtract(const ExtractOptions& options) {
   ScratchDirectory scratch;
   Message message;
-  if (!message.valid()) {
-    ReportFailure(DisplayName(options.file), "no message can be made", LastLibraryError());
-    return kExitFailed;
-  }
   if (!LoadMessage(options.file, scratch, &message)) return kExitFailed;
   std::error_code error;
   fs::create_directories(fs::u8path(options.directory), error);

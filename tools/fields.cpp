@@ -20,10 +20,6 @@ constexpr int kDateSize = 64;
 int RunHeaders(const HeadersOptions& options) {
   ScratchDirectory scratch;
   Message message;
-  if (!message.valid()) {
-    ReportFailure(DisplayName(options.file), "no message can be made", LastLibraryError());
-    return kExitFailed;
-  }
   if (!LoadMessage(options.file, scratch, &message)) return kExitFailed;
   if (!SelectReportedPart(&message, options.part, options.file)) return kExitFailed;
   if (options.names.empty()) {

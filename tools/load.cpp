@@ -27,6 +27,10 @@ std::string DisplayName(const std::string& file) { return file == "-" ? "standar
 
 bool LoadMessage(const std::string& file, const ScratchDirectory& scratch, Message* message) {
   const std::string name = DisplayName(file);
+  if (!message->valid()) {
+    ReportFailure(name, "no message can be made", LastLibraryError());
+    return false;
+  }
   std::string path = file;
   if (file == "-") {
     path = scratch.File("standard-input.eml");

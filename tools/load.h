@@ -14,8 +14,9 @@ namespace ornamail_tool {
 std::string DisplayName(const std::string& file);
 
 // Loads `file` ("-": standard input, through a file in `scratch`) into
-// `message`. False, with the failure reported, when the file cannot be
-// read, the library cannot import it or it is no mail message.
+// `message`. False, with the failure reported, when the library could
+// not make `message`, the file cannot be read, the library cannot import
+// it or it is no mail message.
 bool LoadMessage(const std::string& file, const ScratchDirectory& scratch, Message* message);
 
 // Selects part `index`, reporting a part the message does not have.

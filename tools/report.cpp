@@ -12,7 +12,16 @@ void ReportProblem(const std::string& subject, const std::string& what) {
 }
 
 void ReportFailure(const std::string& subject, const std::string& what, const LibraryError& error) {
-  std::fprintf(stderr, "ornamail: %s: %s: %s (%u)\n", subject.c_str(), what.c_str(), error.text.c_str(), error.code);
+  ReportLine(FailureLine(subject, what, error));
+}
+
+std::string FailureLine(const std::string& subject, const std::string& what, const LibraryError& error) {
+  return "ornamail: " + subject + ": " + what + ": " + error.text + " (" + std::to_string(error.code) + ")";
+}
+
+void ReportLine(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
 }
 
 std::string FileProblem(const std::string& path) {

@@ -20,6 +20,11 @@ enum ExitCode {
 void ReportProblem(const std::string& subject, const std::string& what);
 // "ornamail: SUBJECT: WHAT: TEXT (CODE)"
 void ReportFailure(const std::string& subject, const std::string& what, const LibraryError& error);
+// The line ReportFailure writes, without its line feed, for a caller
+// that writes it later.
+std::string FailureLine(const std::string& subject, const std::string& what, const LibraryError& error);
+// Writes `line` and a line feed to standard error.
+void ReportLine(const std::string& line);
 // What is wrong with `path` as a file to read: "no such file", "is a
 // directory", "not a regular file", or "" when it is a regular file.
 std::string FileProblem(const std::string& path);

@@ -41,9 +41,10 @@ constexpr uint64_t kProgressBytes = 50 * 1000 * 1000;
 constexpr uint64_t kProgressMessages = 1000;
 constexpr auto kProgressInterval = std::chrono::milliseconds(500);
 
-// One line of output.
+// One line of output, and the failures to report with it.
 struct Record {
   std::string line;
+  std::vector<std::string> problems;  // lines for standard error
   bool failed = false;
 };
 
@@ -135,14 +136,17 @@ class MessageReader {
     return list;
   }
 
-  // Failures go to standard error as well, one line each.
+  // Failures go to standard error as well, one line each, written with
+  // the record so that they come in input order too.
   static void Report(const FoundMessage& found, const std::optional<Failure>& failure,
                      const std::vector<PartInfo>& parts, Record* record) {
-    if (failure) ReportFailure(Where(found), failure->reason, LibraryErrorFor(failure->code));
+    if (failure) {
+      record->problems.push_back(FailureLine(Where(found), failure->reason, LibraryErrorFor(failure->code)));
+    }
     for (const PartInfo& part : parts) {
       if (part.decodeError == 0) continue;
-      ReportFailure(Where(found) + ": part " + std::to_string(part.index), "cannot be decoded",
-                    LibraryErrorFor(part.decodeError));
+      record->problems.push_back(FailureLine(Where(found) + ": part " + std::to_string(part.index),
+                                             "cannot be decoded", LibraryErrorFor(part.decodeError)));
       record->failed = true;
     }
   }
@@ -173,6 +177,7 @@ class MessageReader {
 // The lines of one unit of work, written together in the unit's place.
 struct Batch {
   std::vector<std::string> lines;
+  std::vector<std::string> problems;  // for standard error
   uint64_t size = 0;      // the bytes of input the unit covered
   size_t heldBytes = 0;   // bytes of message text the unit held while queued
   bool failed = false;
@@ -248,6 +253,7 @@ class Pipeline {
     batch.heldBytes = unit.message.text.size();
     const auto add = [&](Record&& record) {
       batch.lines.push_back(std::move(record.line));
+      for (std::string& problem : record.problems) batch.problems.push_back(std::move(problem));
       batch.failed = batch.failed || record.failed;
     };
     std::string problem = unit.problem;
@@ -269,9 +275,9 @@ class Pipeline {
 
   // A file that cannot be read has a record of its own, in its place.
   Record ProblemRecord(const std::string& file, const std::string& what) const {
-    ReportFailure(file, what, LibraryErrorFor(MIME_ERROR_IMPORT_MESSAGE));
     Json object = {{"file", file}, {"offset", nullptr}, {"error", ErrorObject(MIME_ERROR_IMPORT_MESSAGE, what)}};
     Record record;
+    record.problems.push_back(FailureLine(DisplayName(file), what, LibraryErrorFor(MIME_ERROR_IMPORT_MESSAGE)));
     record.failed = true;
     record.line = json_ ? object.dump(-1, ' ', false, Json::error_handler_t::replace)
                         : Printable(file) + "\terror: " + what;
@@ -283,6 +289,8 @@ class Pipeline {
     bool wrote = false;
     for (auto due = done_.find(nextToWrite_); due != done_.end(); due = done_.find(nextToWrite_)) {
       for (const std::string& line : due->second.lines) PrintLine(line);
+      if (!due->second.problems.empty()) EndProgressLine();
+      for (const std::string& line : due->second.problems) ReportLine(line);
       messagesWritten_ += due->second.lines.size();
       bytesHeld_ -= due->second.heldBytes;
       bytesWritten_ += due->second.size;
@@ -296,6 +304,13 @@ class Pipeline {
     if (showProgress_) DrawProgress(false);
   }
 
+  // Ends a progress line on the screen, so that a report starts a line
+  // of its own.
+  void EndProgressLine() {
+    if (progressShown_) std::fputc('\n', stderr);
+    progressShown_ = false;
+  }
+
   // The progress line on a terminal, for work over 50 MB or 1,000
   // messages, redrawn twice a second.
   void DrawProgress(bool finished) {
@@ -303,6 +318,7 @@ class Pipeline {
     if (!finished && now - lastDrawn_ < kProgressInterval) return;
     if (inputSize_ <= kProgressBytes && messagesWritten_ <= kProgressMessages) return;
     lastDrawn_ = now;
+    progressShown_ = !finished;
     const double seconds = std::chrono::duration<double>(now - started_).count();
     std::fprintf(stderr, "\rscan: %llu messages, %.1f of %.1f MB, %.1f MB/s %s",
                  static_cast<unsigned long long>(messagesWritten_), bytesWritten_ / 1e6, inputSize_ / 1e6,
@@ -328,6 +344,7 @@ class Pipeline {
   uint64_t bytesWritten_ = 0;      // input bytes of the units written
   uint64_t messagesWritten_ = 0;   // lines written
   std::chrono::steady_clock::time_point lastDrawn_;
+  bool progressShown_ = false;   // a progress line without its line end is on the screen
   bool planningDone_ = false;
   bool failed_ = false;
 };

@@ -125,10 +125,6 @@ int PrintDecodedFields(Message& message, int index, bool mainOnly) {
 int RunShow(const ShowOptions& options) {
   ScratchDirectory scratch;
   Message message;
-  if (!message.valid()) {
-    ReportFailure(DisplayName(options.file), "no message can be made", LastLibraryError());
-    return kExitFailed;
-  }
   if (!LoadMessage(options.file, scratch, &message)) return kExitFailed;
   const int index = options.part.value_or(0);
   if (!SelectReportedPart(&message, index, options.file)) return kExitFailed;

@@ -29,11 +29,8 @@ std::vector<std::string> EntriesOf(const std::string& directory) {
   return names;
 }
 
-class ExtractTest : public ::testing::Test {
+class ExtractTest : public MixedMessageTest {
  protected:
-  void SetUp() override { WriteFile(file_, kMixedMessage); }
-  ScratchDir dir_;
-  std::string file_ = dir_.File("mixed.eml");
   std::string into_ = dir_.File("into");
 };
 

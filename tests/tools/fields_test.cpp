@@ -7,12 +7,7 @@
 namespace ornamail_test {
 namespace {
 
-class HeadersTest : public ::testing::Test {
- protected:
-  void SetUp() override { WriteFile(file_, kMixedMessage); }
-  ScratchDir dir_;
-  std::string file_ = dir_.File("mixed.eml");
-};
+using HeadersTest = MixedMessageTest;
 
 TEST_F(HeadersTest, GivesEveryFieldOrTheValuesAskedFor) {
   const ToolRun all = RunTool({"headers", file_});

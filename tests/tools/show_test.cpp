@@ -18,12 +18,7 @@ std::vector<std::string> Cells(const std::string& row) {
   return cells;
 }
 
-class ShowTest : public ::testing::Test {
- protected:
-  void SetUp() override { WriteFile(file_, kMixedMessage); }
-  ScratchDir dir_;
-  std::string file_ = dir_.File("mixed.eml");
-};
+using ShowTest = MixedMessageTest;
 
 TEST_F(ShowTest, GivesTheTreeThenTheMainFieldsDecoded) {
   const ToolRun run = RunTool({"show", file_});

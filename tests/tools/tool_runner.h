@@ -3,8 +3,12 @@
 #ifndef ORNAMAIL_TESTS_TOOLS_TOOL_RUNNER_H
 #define ORNAMAIL_TESTS_TOOLS_TOOL_RUNNER_H
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
+
+#include "support/test_support.h"
 
 namespace ornamail_test {
 
@@ -34,6 +38,14 @@ std::string RunPythonScript(const std::string& script, const std::vector<std::st
 // Subject. kAttachmentBytes is the attachment's decoded content.
 extern const char kMixedMessage[];
 extern const char kAttachmentBytes[];
+
+// A scratch directory holding kMixedMessage as file_.
+class MixedMessageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteFile(file_, kMixedMessage); }
+  ScratchDir dir_;
+  std::string file_ = dir_.File("mixed.eml");
+};
 
 }  // namespace ornamail_test
 
