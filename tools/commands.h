@@ -45,6 +45,8 @@ struct HeadersOptions {
 int RunHeaders(const HeadersOptions& options);
 
 int RunDate(const std::vector<std::string>& texts);
+// What is said of a date text the library cannot read.
+constexpr char kNoDate[] = "is no date the library can read (or outside 1970 to 2038)";
 int RunType(const std::vector<std::string>& files);
 
 // Each thread of a scan holds one message; the library has room for 256.

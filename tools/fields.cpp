@@ -6,16 +6,8 @@
 #include "load.h"
 #include "output.h"
 #include "report.h"
-#include "unicode.h"
 
 namespace ornamail_tool {
-
-namespace {
-
-// A formatted date is 31 characters.
-constexpr int kDateSize = 64;
-
-}  // namespace
 
 int RunHeaders(const HeadersOptions& options) {
   ScratchDirectory scratch;
@@ -43,16 +35,11 @@ int RunHeaders(const HeadersOptions& options) {
 int RunDate(const std::vector<std::string>& texts) {
   int code = kExitDone;
   for (const std::string& text : texts) {
-    const WideString wide = WideFromUtf8(text);
-    int32_t time = 0;
-    int32_t zone = 0;
-    MIMEWCHAR formatted[kDateSize];
-    // The written time and zone, formatted back as they were written.
-    if (MayNameADate(text) && MimeParseDateW(wide.c_str(), 0, &time, &zone) == 1 &&
-        MimeFormatDateW(time, zone, formatted, kDateSize) != nullptr) {
-      PrintLine(Utf8FromWide(formatted));
+    const std::optional<std::string> date = NormalisedDate(text);
+    if (date) {
+      PrintLine(*date);
     } else {
-      ReportProblem("'" + Printable(text) + "'", "is no date the library can read (or outside 1970 to 2038)");
+      ReportProblem("'" + Printable(text) + "'", kNoDate);
       code = kExitFailed;
     }
   }

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "console.h"
+#include "message.h"
 #include "ornamail.h"
 #include "report.h"
 
@@ -86,7 +87,8 @@ class Program {
     AddRepeated(compose, "--to", compose_.to, "A recipient (repeatable)")->required();
     AddRepeated(compose, "--cc", compose_.cc, "A copy recipient (repeatable)");
     compose->add_option("--subject", compose_.subject, "The subject")->required();
-    compose->add_option("--date", compose_.date, "The date (default: now); normalised when the library reads it");
+    compose->add_option("--date", compose_.date, "The date (default: now), normalised as the library reads it")
+        ->check([](const std::string& text) { return NormalisedDate(text) ? std::string() : "'" + text + "' " + kNoDate; });
     compose->add_option("--body", compose_.body, "The plain-text body from FILE, or - for standard input");
     compose->add_option("--html", compose_.html, "An HTML body from FILE (with --body: the alternative to it)");
     AddRepeated(compose, "--attach", compose_.attachments,

@@ -17,6 +17,8 @@ constexpr int kAttachedNameSize = 512;
 constexpr int kErrorTextSize = 256;
 // Content types the library gives are at most 126 characters.
 constexpr int kContentTypeSize = 256;
+// A formatted date is 31 characters.
+constexpr int kDateSize = 64;
 // The parser takes an int length; larger runs go in pieces.
 constexpr size_t kParsePieceSize = size_t{1} << 30;
 
@@ -43,6 +45,18 @@ LibraryError LibraryErrorFor(unsigned code) {
 
 bool MayNameADate(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<std::string> NormalisedDate(const std::string& text) {
+  if (!MayNameADate(text)) return std::nullopt;
+  int32_t time = 0;
+  int32_t zone = 0;
+  MIMEWCHAR formatted[kDateSize];
+  if (MimeParseDateW(WideFromUtf8(text).c_str(), 0, &time, &zone) != 1 ||
+      MimeFormatDateW(time, zone, formatted, kDateSize) == nullptr) {
+    return std::nullopt;
+  }
+  return Utf8FromWide(formatted);
 }
 
 LibraryError LastLibraryError() { return LibraryErrorFor(MimeGetLastError()); }
@@ -148,15 +162,14 @@ std::optional<std::string> Message::FileContentType(const std::string& path) con
   return type[0] != 0 ? std::optional<std::string>(type) : std::nullopt;
 }
 
+// Read as `ornamail date` reads a text: the library's date call would set
+// a missing Date to now, and gives a Date it cannot read as it stands.
 std::optional<std::string> Message::Date() {
-  // The date call sets a missing Date to now; a message without one has none.
   const int current = CurrentPart();
   if (!SelectPart(0)) return std::nullopt;
-  std::optional<std::string> date;
   const std::optional<std::string> field = Header("Date");
-  if (field && MayNameADate(*field)) date = Utf8OrNothing(MimeGetMessageDateW(handle_, 0));
   if (current >= 0) SelectPart(current);
-  return date;
+  return field ? NormalisedDate(*field) : std::nullopt;
 }
 
 }  // namespace ornamail_tool

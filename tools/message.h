@@ -27,6 +27,9 @@ LibraryError LibraryErrorFor(unsigned code);
 // nothing it recognises as today at midnight, but every date names its
 // day or its year in digits, so a text without a digit is no date.
 bool MayNameADate(std::string_view text);
+// `text` read as a date by the library and written back with the written
+// time and zone, or nothing when it is no date the library can read.
+std::optional<std::string> NormalisedDate(const std::string& text);
 
 // A header field as the library reads it: name and readable value.
 using Field = std::pair<std::string, std::string>;
@@ -81,9 +84,8 @@ class Message {
   // the message's registrations, the system's list, the built-in table or
   // the content), or nothing when it knows none.
   std::optional<std::string> FileContentType(const std::string& path) const;
-  // The message date as the library normalises it (the written time and
-  // zone), or nothing when part 0 has no Date field or one that names no
-  // date.
+  // Part 0's Date field normalised (NormalisedDate), or nothing when it
+  // has none or one the library cannot read.
   std::optional<std::string> Date();
 
  private:

@@ -98,6 +98,8 @@ TEST(UsageTest, AWrongCommandLineExitsWithTwo) {
       {"compose", "--to", "b@example.com", "--subject", "s"},
       {"compose", "--from", "a@example.com", "--subject", "s"},
       {"compose", "--from", "a@example.com", "--to", "b@example.com"},
+      {"compose", "--from", "a@example.com", "--to", "b@example.com", "--subject", "s", "--date", "soon"},
+      {"compose", "--from", "a@example.com", "--to", "b@example.com", "--subject", "s", "--date", "1 Jan 1960"},
       {"headers"},
       {"date"},
       {"type"},

@@ -145,6 +145,28 @@ TEST_F(ScanTest, MaildirFoldersAndMessageFiles) {
             seen);
 }
 
+// The date is normalised as `ornamail date` gives it, or null where the
+// message has none the library can read.
+TEST_F(ScanTest, DatesAreNormalisedOrNull) {
+  const std::pair<const char*, Json> cases[] = {
+      {"Date: 2 Jan 2001 09:05:07 -0500 (EST)\r\n", "Tue, 02 Jan 2001 09:05:07 -0500"},
+      {"Date: 31 Apr 2001 25:00\r\n", "Wed, 02 May 2001 01:00:00 +0000"},
+      {"Date: garbage\r\n", nullptr},
+      {"Date: 1 Jan 1960 10:00 +0000\r\n", nullptr},
+      {"", nullptr},
+  };
+  std::vector<std::string> args = {"scan", "--json"};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    args.push_back(dir_.File(std::to_string(i) + ".eml"));
+    WriteFile(args.back(), "Subject: s\r\n" + std::string(cases[i].first) + "\r\nbody\r\n");
+  }
+  const ToolRun run = RunTool(args);
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  const std::vector<Json> records = Records(run.out);
+  ASSERT_EQ(std::size(cases), records.size());
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].second, records[i]["date"]) << cases[i].first;
+}
+
 TEST_F(ScanTest, AFailedMessageHasAnErrorObject) {
   WriteFile(dir_.File("picture.png"), "\x89PNG\r\n\x1a\n");
   const ToolRun run = RunTool({"scan", "--json", "picture.png", "missing.eml"}, "", dir_.path());
