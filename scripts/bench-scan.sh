@@ -37,17 +37,18 @@ cat "$mbox" >/dev/null  # into the page cache, as the yardstick's files are
 for jobs_now in 1 "$threads"; do
   best=""
   for round in 1 2 3; do
-    /usr/bin/time -f "%e %M" -o "$out/time.txt" build/release/tools/ornamail scan --json -j "$jobs_now" "$mbox" \
+    /usr/bin/time -f "%e %M %P" -o "$out/time.txt" build/release/tools/ornamail scan --json -j "$jobs_now" "$mbox" \
       >"$out/scan.jsonl"
-    read -r seconds peak <"$out/time.txt"
+    read -r seconds peak cpu <"$out/time.txt"
     if [ -z "$best" ] || awk "BEGIN { exit !($seconds < $best) }"; then
       best=$seconds
       best_peak=$peak
+      best_cpu=$cpu
     fi
   done
   records=$(wc -l <"$out/scan.jsonl")
-  awk -v b="$bytes" -v s="$best" -v p="$best_peak" -v j="$jobs_now" -v r="$records" 'BEGIN {
-    printf "scan --json threads=%d messages=%d MB=%.1f best=%.1f MB/s (%.2f s) peak RSS %.1f MB\n",
-           j, r, b / 1e6, b / 1e6 / s, s, p / 1024 }'
+  awk -v b="$bytes" -v s="$best" -v p="$best_peak" -v c="$best_cpu" -v j="$jobs_now" -v r="$records" 'BEGIN {
+    printf "scan --json threads=%d messages=%d MB=%.1f best=%.1f MB/s (%.2f s, CPU %s) peak RSS %.1f MB\n",
+           j, r, b / 1e6, b / 1e6 / s, s, c, p / 1024 }'
 done
 echo "== load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -27,8 +27,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// mbox files are read in regions of this size, by several threads at once.
-constexpr int64_t kRegionSize = 8 * 1024 * 1024;
+// mbox files are read in regions, by several threads at once: about
+// kRegionsPerThread regions for each thread over the whole input, so that
+// the threads finish together, each between these sizes.
+constexpr int64_t kSmallestRegion = 1024 * 1024;
+constexpr int64_t kLargestRegion = 8 * 1024 * 1024;
+constexpr uint64_t kRegionsPerThread = 16;
 // Messages from standard input waiting to be read hold at most this many
 // bytes between them, besides one message of any size; each thread holds
 // the one message it reads: memory follows the largest message, not the
@@ -202,7 +206,7 @@ class Pipeline {
   int Run(const std::vector<std::string>& paths) {
     std::vector<std::thread> workers;
     for (int number = 0; number < threads_; ++number) workers.emplace_back([this, number] { Work(number); });
-    PlanInputs(paths, kRegionSize, [this](InputUnit&& unit) { Admit(std::move(unit)); });
+    PlanInputs(paths, RegionSize(), [this](InputUnit&& unit) { Admit(std::move(unit)); });
     {
       std::lock_guard<std::mutex> lock(mutex_);
       planningDone_ = true;
@@ -215,6 +219,11 @@ class Pipeline {
   }
 
  private:
+  int64_t RegionSize() const {
+    const uint64_t even = inputSize_ / (kRegionsPerThread * static_cast<uint64_t>(threads_));
+    return std::clamp(static_cast<int64_t>(std::min<uint64_t>(even, kLargestRegion)), kSmallestRegion, kLargestRegion);
+  }
+
   // Queues a unit once there is room for it: always when nothing is in
   // flight, else within the limits.
   void Admit(InputUnit&& unit) {
