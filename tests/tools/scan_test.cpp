@@ -220,6 +220,24 @@ TEST_F(ScanTest, RecordsComeInInputOrderWhateverTheThreads) {
   }
 }
 
+// On a terminal, work over 1,000 messages draws a progress line on
+// standard error, ended when the work is; the records still go to
+// standard output alone. The terminal is made by script(1).
+TEST_F(ScanTest, OnATerminalAProgressLineIsDrawn) {
+  bool ran = false;
+  const std::string tty = RunShellCommand("script -qec tty /dev/null </dev/null 2>/dev/null", &ran);
+  if (!ran || tty.find("/dev/") == std::string::npos) GTEST_SKIP() << "script(1) cannot give a terminal here";
+  std::string mbox;
+  for (int i = 0; i < 1001; ++i) mbox += "From x Mon Jan  1 00:00:00 2001\nSubject: m\n\nx\n\n";
+  WriteFile(dir_.File("box.mbox"), mbox);
+  const std::string scan = std::string(ORNAMAIL_TOOL) + " scan " + dir_.File("box.mbox") + " >" + dir_.File("out");
+  bool ok = false;
+  const std::string screen = RunShellCommand("script -qec '" + scan + "' /dev/null </dev/null", &ok);
+  ASSERT_TRUE(ok) << screen;
+  EXPECT_NE(std::string::npos, screen.find("\rscan: 1001 messages, 0.0 of 0.0 MB, ")) << screen;
+  EXPECT_EQ(1001u, Lines(ReadFile(dir_.File("out"))).size());
+}
+
 // Every message of the corpus, read by scan and by Python's email package
 // (policy.default): the same parts in the same order with the same types,
 // and the same attachment names. The messages listed are where the
