@@ -45,7 +45,7 @@ TEST_F(ComposeTest, ComposeThenShowThenExtractGivesBackTheFiles) {
   const std::string message = dir_.File("out.eml");
   const ToolRun compose = RunTool({"compose", "--from", "J\xC3\xB6rg <j@example.com>", "--to", "b@example.com",
                                    "--to", "Chlo\xC3\xA9 <c@example.com>", "--cc", "d@example.com", "--subject",
-                                   "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93", "--date", "2 Jan 2001 09:05:07 -0500",
+                                   "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93 \xF0\x9F\x98\x80", "--date", "2 Jan 2001 09:05:07 -0500",
                                    "--body", body, "--attach", binary, "--attach", everyByte + ":base64", "--attach",
                                    notes + ":uuencode", "-o", message});
   ASSERT_EQ(0, compose.exitCode) << compose.err;
@@ -65,7 +65,7 @@ TEST_F(ComposeTest, ComposeThenShowThenExtractGivesBackTheFiles) {
   const ToolRun headers = RunTool({"headers", message, "From", "To", "Cc", "Subject", "Date"});
   ASSERT_EQ(0, headers.exitCode) << headers.err;
   EXPECT_EQ((std::vector<std::string>{"J\xC3\xB6rg <j@example.com>", "b@example.com, Chlo\xC3\xA9 <c@example.com>",
-                                      "d@example.com", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93",
+                                      "d@example.com", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93 \xF0\x9F\x98\x80",
                                       "Tue, 02 Jan 2001 09:05:07 -0500"}),
             Lines(headers.out));
 
