@@ -78,9 +78,9 @@ bool StartsLikeMessage(std::string_view text);
 class MboxSplitter {
  public:
   // Each message goes to `emit`, which may take its text away (else the
-  // text's room is used again for the next message). The first byte fed is at `offset`, at the start of a line; whether the
-  // line before it was empty (true at the start of the text) is
-  // `previousLineEmpty`. A message that would start at or past `stopAt`
+  // text's room is used again for the next message). The first byte fed
+  // is at `offset`, at the start of a line; whether the line before it
+  // was empty (true at the start of the text) is `previousLineEmpty`. A message that would start at or past `stopAt`
   // is left to another reader: the splitter gives the one before it and
   // stops.
   MboxSplitter(std::shared_ptr<const std::string> file, std::function<void(FoundMessage&)> emit,

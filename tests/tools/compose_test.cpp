@@ -43,10 +43,10 @@ TEST_F(ComposeTest, ComposeThenShowThenExtractGivesBackTheFiles) {
   const std::string everyByte = File("r\xC3\xA9sum\xC3\xA9 2024.bin", AllByteValues());
   const std::string notes = File("notes.txt", "first line\nbegin 644 looks like uuencode\n");
   const std::string message = dir_.File("out.eml");
+  const std::string subject = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93 \xF0\x9F\x98\x80";
   const ToolRun compose = RunTool({"compose", "--from", "J\xC3\xB6rg <j@example.com>", "--to", "b@example.com",
                                    "--to", "Chlo\xC3\xA9 <c@example.com>", "--cc", "d@example.com", "--subject",
-                                   "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93 \xF0\x9F\x98\x80", "--date", "2 Jan 2001 09:05:07 -0500",
-                                   "--body", body, "--attach", binary, "--attach", everyByte + ":base64", "--attach",
+                                   subject, "--date", "2 Jan 2001 09:05:07 -0500", "--body", body, "--attach", binary, "--attach", everyByte + ":base64", "--attach",
                                    notes + ":uuencode", "-o", message});
   ASSERT_EQ(0, compose.exitCode) << compose.err;
   EXPECT_EQ("", compose.out);
@@ -65,7 +65,7 @@ TEST_F(ComposeTest, ComposeThenShowThenExtractGivesBackTheFiles) {
   const ToolRun headers = RunTool({"headers", message, "From", "To", "Cc", "Subject", "Date"});
   ASSERT_EQ(0, headers.exitCode) << headers.err;
   EXPECT_EQ((std::vector<std::string>{"J\xC3\xB6rg <j@example.com>", "b@example.com, Chlo\xC3\xA9 <c@example.com>",
-                                      "d@example.com", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93 \xF0\x9F\x98\x80",
+                                      "d@example.com", subject,
                                       "Tue, 02 Jan 2001 09:05:07 -0500"}),
             Lines(headers.out));
 
