@@ -107,21 +107,11 @@ std::string WithoutGeneratedBoundaries(std::string dump) {
   return dump;
 }
 
-// True for bytes that header values store only inside encoded words (CR
-// and LF end lines and do not count).
-bool NeedsEncoding(char c) {
-  unsigned char b = static_cast<unsigned char>(c);
-  return (b < 32 && b != '\r' && b != '\n') || b >= 128;
-}
-
 // Parsing in one call and in pieces must give the same message. A zero
-// byte ends only the call it is in, so inputs holding one are left out.
-// So are inputs with bytes that need encoding: a folded field holding them
-// joins differently when its lines come in separate calls (stored, each
-// joined value is encoded before the next line is joined to it), a known
-// difference this check would otherwise report on every such input.
+// byte ends only the call it is in, so inputs holding one are left out;
+// every other byte, 8-bit and control bytes included, must read alike.
 void CheckSameAsWhole(MessageHandle pieces, const std::vector<char>& text) {
-  if (text.empty() || std::any_of(text.begin(), text.end(), [](char c) { return c == 0 || NeedsEncoding(c); })) {
+  if (text.empty() || std::any_of(text.begin(), text.end(), [](char c) { return c == 0; })) {
     return;
   }
   MessageHandle whole = MimeCreateMessage();

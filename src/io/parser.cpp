@@ -12,6 +12,7 @@
 #include "core/text_util.h"
 #include "core/wide.h"
 #include "headers/header_list.h"
+#include "headers/mime_fields.h"
 #include "headers/mime_tables.h"
 #include "ornamail.h"
 #include "platform/platform.h"
@@ -115,6 +116,7 @@ bool ContinuedFieldInForce(const MessageRecord* message) {
 }
 
 void EndContinuedField(MessageRecord* message) {
+  EndFoldedField(message);
   platform::Free(message->continuedField.name);
   ReleaseParserBuffer(&message->continuedField.value);
   message->continuedField = ContinuedField{};
@@ -136,21 +138,23 @@ bool BeginContinuedField(MessageRecord* message, const char* name, const char* v
   return true;
 }
 
-// Stores the joined value when it holds continuation text not yet stored.
-// The Content-Type handler then replaces a boundary that an earlier line
-// of the same field pushed instead of pushing a second one.
+// Stores the joined value when it holds continuation text not yet stored:
+// at the next field line, at the end of the header block, and at the end
+// of every call, so that the application sees the fields as far as the
+// text went. A value stored at the end of a call may still grow; its store
+// replaces what the field's earlier stores did to the part and to the
+// boundary stack, so the message comes out the same however the text was
+// cut into calls.
 int StoreContinuedField(MessageRecord* message) {
   ContinuedField& field = message->continuedField;
   if (field.name == nullptr || field.unstored == 0) return 1;
-  message->continuingHeader = field.storedBefore;
-  int stored = SetHeaderField(message, message->currentPart, field.name, field.value.bytes);
-  message->continuingHeader = 0;
+  int stored = SetFoldedHeaderField(message, message->currentPart, field.name, field.value.bytes,
+                                    field.storedBefore != 0);
   if (stored == 0) {
     EndContinuedField(message);
     return 0;
   }
   field.unstored = 0;
-  field.storedBefore = 1;
   NoteParserStore(message);
   return 1;
 }

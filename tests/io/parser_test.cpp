@@ -590,6 +590,59 @@ TEST_F(MessageTest, TextFedInPiecesOfEverySizeGivesTheSameMessage) {
   }
 }
 
+// Folded fields whose partly joined values, stored at the end of a call,
+// would each move the part or the boundary stack on their own: a boundary
+// or name that grows too long for its parameter buffer, a field begun
+// empty after an earlier push, raw 8-bit and control bytes.
+std::vector<std::string> CutSensitiveMessages() {
+  const std::string c130(130, 'C');
+  return {
+      "Content-Type: multipart/mixed; boundary=\"AAAA\r\n BBBB\r\n " + c130 + "\"\r\n\r\n"
+      "--AAAA\r\n\r\nbody\r\n--AAAA--\r\n",
+      "Content-Disposition: attachment;\r\n filename=\"a\r\n " + std::string(300, 'x') + "\"\r\n\r\ndata\r\n",
+      "Content-Type: application/octet-stream;\r\n name=\"n\r\n " + std::string(200, 'n') + "\"\r\n\r\n",
+      "Content-Type: multipart/mixed; boundary=a\r\nContent-Type:\r\n multipart/mixed; boundary=b\r\n x=y\r\n\r\n"
+      "--b\r\n\r\nin b\r\n",
+      "Content-Type: multipart/mixed; boundary=o\r\n\r\n--o\r\nContent-Type: multipart/related;\r\n"
+      " boundary=\"i\r\n " + c130 + "\"\r\n\r\n--i\r\n\r\ninner\r\n--o--\r\n",
+      "Subject: caf\xe9\x01\r\n \x7f\xff\r\nX-A: \x1b[0m\r\n\t\x80 =?iso-8859-1?Q?=E9?=\r\n\r\nbody \xe9\r\n",
+  };
+}
+
+// Every cut of the text into two calls, and one byte per call, give the
+// very message that one call gives.
+TEST_F(MessageTest, EveryCutOfTheTextGivesTheSameMessage) {
+  for (const std::string& text : CutSensitiveMessages()) {
+    ASSERT_EQ(1, MimeResetMessage(h));
+    ASSERT_EQ(1, ParseWhole(h, text));
+    const std::string expected = DumpMessage(h);
+    for (size_t cut = 1; cut < text.size(); ++cut) {
+      ASSERT_EQ(1, MimeResetMessage(h));
+      ASSERT_EQ(1, MimeParseBufferA(h, text.data(), static_cast<int>(cut)));
+      ASSERT_EQ(1, ParseWhole(h, text.substr(cut)));
+      ASSERT_EQ(expected, DumpMessage(h)) << "cut after byte " << cut << " of\n" << text;
+    }
+    ASSERT_EQ(1, MimeResetMessage(h));
+    ASSERT_EQ(1, ParseInPieces(h, text, 1));
+    EXPECT_EQ(expected, DumpMessage(h)) << "one byte per call:\n" << text;
+  }
+}
+
+// The boundary of the first line stands when the folded value's boundary
+// grows too long to be taken, also when the text is cut after the middle
+// line (which once replaced it by "AAAA BBBB" and lost the body part).
+TEST_F(MessageTest, ABoundaryThatOutgrowsItsBufferLeavesTheFirstLinesBoundary) {
+  const std::string text = CutSensitiveMessages()[0];
+  const size_t cut = text.find(" BBBB\r\n") + 7;
+  ASSERT_EQ(1, MimeParseBufferA(h, text.data(), static_cast<int>(cut)));
+  EXPECT_STREQ("AAAA BBBB", Record(h)->boundaries[0]) << "as far as the text went";
+  ASSERT_EQ(1, ParseWhole(h, text.substr(cut)));
+  EXPECT_STREQ("AAAA", Record(h)->boundaries[0]);
+  EXPECT_EQ(nullptr, Record(h)->boundaries[1]);
+  EXPECT_EQ(2, MimeGetMessagePartCount(h));
+  EXPECT_EQ("body\r\n", PartText(h, 1));
+}
+
 // ---------------------------------------------------------------------------
 // Hostile input
 
