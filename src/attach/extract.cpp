@@ -153,19 +153,16 @@ int GetAttachedFileName(MessageRecord* message, char* buffer, int size) {
 // ---------------------------------------------------------------------------
 // Extraction
 
-// The file to extract into: `target` when one is given, else the part's
-// attached name reduced to its final component, so that a name from the
-// message lands in the current directory. Null with
-// MIME_ERROR_INVALID_FILE_NAME when there is no name, or when it reduces to
-// a name that is no file of its own ("", ".", "..").
+// The file to extract into: `target` when one is given, used as given;
+// else the part's attached name reduced to a safe file name in the current
+// directory (ReduceToSafeFileName), since the message may be hostile. Null
+// with MIME_ERROR_INVALID_FILE_NAME when there is no name, or when it
+// names no file of its own ("", ".", "..").
 const char* ChooseTarget(MessageRecord* message, const char* target, char* nameBuffer) {
   if (target != nullptr && target[0] != 0) return target;
   if (GetAttachedFileName(message, nameBuffer, kAttachedNameSize) == 0) return nullptr;
-  const char* name = FinalPathComponent(nameBuffer);
-  if (IsRefusedFileName(name)) {
-    SetLastErrorCode(MIME_ERROR_INVALID_FILE_NAME);
-    return nullptr;
-  }
+  const char* name = ReduceToSafeFileName(nameBuffer);
+  if (name == nullptr) SetLastErrorCode(MIME_ERROR_INVALID_FILE_NAME);
   return name;
 }
 

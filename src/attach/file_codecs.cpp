@@ -143,12 +143,12 @@ const char* UuencodeHeaderName(const char* path) {
 
 // The name of a begin line: after "begin ", white space, the mode's digits
 // and white space again.
-const char* BeginLineName(const char* line) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(line) + 6;
+char* BeginLineName(char* line) {
+  unsigned char* p = reinterpret_cast<unsigned char*>(line) + 6;
   while (IsWhiteSpace(*p)) ++p;
   while (IsAsciiDigit(*p)) ++p;
   while (IsWhiteSpace(*p)) ++p;
-  return reinterpret_cast<const char*>(p);
+  return reinterpret_cast<char*>(p);
 }
 
 // The uuencode form of a 6-bit value; 0 is a blank.
@@ -356,8 +356,8 @@ int UudecodeFile(const char* sourcePath, const char* targetName) {
 
   const char* target = targetName;
   if (target == nullptr || target[0] == 0) {
-    target = FinalPathComponent(BeginLineName(line));
-    if (IsRefusedFileName(target)) return kUudecodeNameRefused;
+    target = ReduceToSafeFileName(BeginLineName(line));
+    if (target == nullptr) return kUudecodeNameRefused;
   }
   if (!files.CreateTarget(target)) return kDriverFailed;
   FileWriter writer = files.Writer();

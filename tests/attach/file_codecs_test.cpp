@@ -273,6 +273,7 @@ TEST_F(FileCodecsTest, UudecodeWritesOnlyIntoTheCurrentDirectory) {
       {"begin 644 C:\\Windows\\evil.txt", "evil.txt"},
       {"begin 644 C:evil.txt", "evil.txt"},
       {"begin 644 /etc/evil.txt", "evil.txt"},
+      {"begin 644 a\x01" "b\x7f", "a_b_"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(Path(c.created));

@@ -56,6 +56,8 @@ bool CopyFitting(const char* text, size_t length, char* buffer, size_t size) {
 
 }  // namespace
 
+FileNameRules SystemFileNameRules() { return FileNameRules::kPosix; }
+
 File* FileOpenRead(const char* path) {
   if (path == nullptr || FileFaultDue(FileOperation::kOpenRead)) return nullptr;
   return Wrap(OpenRetrying(path, O_RDONLY | O_CLOEXEC, 0));
