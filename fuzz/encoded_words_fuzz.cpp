@@ -2,7 +2,6 @@
 // separator modes. The output buffers are exactly as large as the size
 // given, so any write past it is caught. When the encoder had room for the
 // whole stored form, decoding that form must give the value back.
-#include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz_support.h"
 #include "headers/encoded_words.h"
 #include "headers/mime_tables.h"
 
@@ -46,11 +46,11 @@ std::string Encode(const std::string& value, int size, HeaderDecodeMode mode) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzedDataProvider provider(data, size);
-  HeaderDecodeMode mode = provider.ConsumeBool() ? HeaderDecodeMode::kStructured : HeaderDecodeMode::kPlain;
-  int encodeSize = provider.ConsumeIntegralInRange<int>(1, 4096);
-  int decodeSize = provider.ConsumeIntegralInRange<int>(1, 4096);
-  std::string value = provider.ConsumeRemainingBytesAsString();
+  ornamail_fuzz::Input input(data, size);
+  HeaderDecodeMode mode = input.Flag() ? HeaderDecodeMode::kStructured : HeaderDecodeMode::kPlain;
+  int encodeSize = input.Range(1, 4096);
+  int decodeSize = input.Range(1, 4096);
+  std::string value = input.Rest();
   value = value.c_str();  // up to the first zero byte
 
   int64_t needed = ornamail::EncodedHeaderValueSize(value.c_str(), ornamail::kCharsetIso88591, mode);
