@@ -15,10 +15,12 @@
  *
  * Every function that takes or returns text exists in an A form working on
  * bytes in the ANSI code page and a W form working on UTF-16 text. The W
- * form converts its arguments and calls the A form. Strings that W forms
- * return live in a ring of 128 buffers per message: each stays valid while
- * the message hands out its next 127 wide results, and until the message is
- * reset or deleted. The caller never frees them.
+ * form converts its arguments and calls the A form; when memory for a
+ * conversion runs out, it fails as the A form fails, with
+ * MIME_ERROR_OUT_OF_MEMORY, whatever codes its comment lists. Strings that
+ * W forms return live in a ring of 128 buffers per message: each stays
+ * valid while the message hands out its next 127 wide results, and until
+ * the message is reset or deleted. The caller never frees them.
  *
  * This header is self-contained and compiles as C (C11) and as C++.
  */
@@ -468,9 +470,10 @@ MIME_EXTERN int MIMEAPI MimeImportMessageW(MessageHandle handle, const MIMEWCHAR
  * The message is not changed. Returns 1; 0 with MIME_ERROR_INVALID_HANDLE,
  * MIME_ERROR_INVALID_PART (no part 0), MIME_ERROR_INVALID_BOUNDARY (a
  * multipart message lacking a boundary it needs; no file is touched),
- * MIME_ERROR_EXPORT_MESSAGE (the file cannot be created or written, in
- * which case it may be left half-written), MIME_ERROR_OUT_OF_MEMORY or
- * MIME_ERROR_CLIPBOARD (clipboard busy). */
+ * MIME_ERROR_EXPORT_MESSAGE (the file cannot be created or written),
+ * MIME_ERROR_OUT_OF_MEMORY or MIME_ERROR_CLIPBOARD (clipboard busy). A file
+ * that was created before a write or an allocation failed may be left
+ * half-written: it then holds the start of the export. */
 MIME_EXTERN int MIMEAPI MimeExportMessageA(MessageHandle handle, const char* fileName);
 MIME_EXTERN int MIMEAPI MimeExportMessageW(MessageHandle handle, const MIMEWCHAR* fileName);
 
@@ -530,8 +533,10 @@ MIME_EXTERN int MIMEAPI MimeParseDateW(const MIMEWCHAR* text, int localTime, int
  * or it is empty); MIME_ERROR_UNKNOWN_FILE_TYPE (no type, or a message or
  * multipart type); MIME_ERROR_ENCODE_ATTACHMENT; MIME_ERROR_ATTACH_FILE
  * (the file or its encoded form cannot be read whole, or is larger than
- * 2147483647 bytes); MIME_ERROR_OUT_OF_MEMORY. No temporary file remains.
- * A message turned multipart stays so when a later step fails. */
+ * 2147483647 bytes); MIME_ERROR_OUT_OF_MEMORY (also when one of the
+ * part's fields cannot be stored). No temporary file remains, and no
+ * attachment part is left after a failure; a message turned multipart
+ * stays so when a later step fails. */
 MIME_EXTERN int MIMEAPI MimeAttachFileExA(MessageHandle handle, const char* path, unsigned option);
 MIME_EXTERN int MIMEAPI MimeAttachFileExW(MessageHandle handle, const MIMEWCHAR* path, unsigned option);
 /* MimeAttachFileExA/W with MIME_ATTACH_DEFAULT. */
@@ -550,7 +555,9 @@ MIME_EXTERN int MIMEAPI MimeAttachFileW(MessageHandle handle, const MIMEWCHAR* p
  * X-Attachments or X-MS-Attachment field, a line "begin NNN name" among the
  * first 64 lines of its text. The name is returned as found, directories
  * included. Returns 0: MIME_ERROR_INVALID_HANDLE, MIME_ERROR_INVALID_PARAMETER
- * (NULL buffer, size below 1), MIME_ERROR_INVALID_FILE_NAME (no name). */
+ * (NULL buffer, size below 1), MIME_ERROR_INVALID_FILE_NAME (no name),
+ * MIME_ERROR_OUT_OF_MEMORY (a field that may name the file cannot be read;
+ * no later source is tried). */
 MIME_EXTERN int MIMEAPI MimeGetAttachedFileNameA(MessageHandle handle, char* buffer, int size);
 MIME_EXTERN int MIMEAPI MimeGetAttachedFileNameW(MessageHandle handle, MIMEWCHAR* buffer, int size);
 
@@ -568,7 +575,8 @@ MIME_EXTERN int MIMEAPI MimeGetAttachedFileNameW(MessageHandle handle, MIMEWCHAR
  * uuencoded text lacks its begin or end line; a target already created
  * keeps what was decoded); MIME_ERROR_INVALID_FILE_NAME (no target and no
  * usable name, that is none, "", "." or ".."; an unencoded target that
- * cannot be created). No temporary file remains. */
+ * cannot be created); MIME_ERROR_OUT_OF_MEMORY (no target and the part's
+ * name cannot be read). No temporary file remains. */
 MIME_EXTERN int MIMEAPI MimeExtractFileA(MessageHandle handle, const char* target);
 MIME_EXTERN int MIMEAPI MimeExtractFileW(MessageHandle handle, const MIMEWCHAR* target);
 

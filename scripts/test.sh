@@ -1,26 +1,22 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite twice: a plain build, then a build
-# under AddressSanitizer and UndefinedBehaviorSanitizer (leaks included).
-# Any failure, sanitizer report or leak fails the script.
+# Builds and runs the whole test suite twice, through the CMake presets: the
+# plain build (build/plain), then the build under AddressSanitizer and
+# UndefinedBehaviorSanitizer with leak detection (build/sanitized). Any
+# failure, sanitizer report or leak fails the script. ORNAMAIL_JOBS sets
+# the parallelism (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
-generator=()
-command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+jobs=${ORNAMAIL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 run_suite() {
-  local dir=$1
-  shift
-  cmake -S "$root" -B "$dir" "${generator[@]}" "$@"
-  cmake --build "$dir" --parallel "$jobs"
-  ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600
+  local preset=$1
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" --parallel "$jobs"
+  ctest --preset "$preset" --parallel "$jobs"
 }
 
 echo "== plain build"
-run_suite build/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite plain
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DORNAMAIL_SANITIZE=ON -DORNAMAIL_BUILD_BENCH=OFF
+run_suite sanitized
 echo "== all tests passed, plain and sanitized"

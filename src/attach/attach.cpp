@@ -128,12 +128,12 @@ uint32_t LoadDataFile(const char* path, int64_t knownSize, AttachmentData* data)
 // multipart/mixed with a new boundary unless it is multipart already, before
 // part 1 is created, so that part 1 is delimited by that boundary even when
 // an older one still holds its slot; part 1 takes part 0's text, and part 0
-// gets the preamble line. False when the part cannot be created (its error
-// set).
+// gets the preamble line. False (the error set) when the part cannot be
+// created or memory runs out; the message may then be multipart already.
 bool MakeMultipartContainer(MessageRecord* message) {
   MessagePart* first = LookUpPart(message, 0);
   if (first == nullptr) return false;
-  if (first->contentType != kContentTypeMultipart) SetMultipartMixedContentType(message);
+  if (first->contentType != kContentTypeMultipart && !SetMultipartMixedContentType(message)) return false;
   const int bodyIndex = CreatePart(message);
   if (bodyIndex < 0) return false;
   MessagePart* container = LookUpPart(message, 0);
@@ -141,27 +141,32 @@ bool MakeMultipartContainer(MessageRecord* message) {
   if (container == nullptr || body == nullptr) return false;
   MovePartText(container, body);
   SelectPart(message, 0);
-  AppendMessageTextBytes(message, kPreambleLine, static_cast<int>(sizeof kPreambleLine - 1));
-  return true;
+  const int preambleLength = static_cast<int>(sizeof kPreambleLine - 1);
+  return AppendMessageTextBytes(message, kPreambleLine, preambleLength) == preambleLength;
 }
 
-// Labels the current (attachment) part. The results are not examined: a
-// header that cannot be stored leaves the attachment in place.
-void LabelAttachmentPart(MessageRecord* message, const char* typeText, int32_t encoding,
+// Labels the current (attachment) part. False with MIME_ERROR_OUT_OF_MEMORY
+// when a field cannot be stored: without its fields the part would be read
+// as plain text.
+bool LabelAttachmentPart(MessageRecord* message, const char* typeText, int32_t encoding,
                          const char* fileName, int32_t dataSize) {
   const int part = message->currentPart;
-  SetHeaderField(message, part, "Content-Type", typeText);
-  SetHeaderField(message, part, "Content-Transfer-Encoding", TransferEncodingNameForId(encoding));
   const size_t dispositionSize = sizeof kDispositionFormat + std::strlen(fileName);
   char* disposition = static_cast<char*>(platform::Allocate(dispositionSize));
-  if (disposition != nullptr) {
-    platform::FormatText(disposition, dispositionSize, kDispositionFormat, fileName);
-    SetHeaderField(message, part, "Content-Disposition", disposition);
-    platform::Free(disposition);
+  if (disposition == nullptr) {
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return false;
   }
+  platform::FormatText(disposition, dispositionSize, kDispositionFormat, fileName);
   char length[24];
   platform::FormatText(length, sizeof length, "%ld", static_cast<long>(dataSize));
-  SetHeaderField(message, part, "Content-Length", length);
+  const bool labelled = SetHeaderField(message, part, "Content-Type", typeText) &&
+                        SetHeaderField(message, part, "Content-Transfer-Encoding",
+                                       TransferEncodingNameForId(encoding)) &&
+                        SetHeaderField(message, part, "Content-Disposition", disposition) &&
+                        SetHeaderField(message, part, "Content-Length", length);
+  platform::Free(disposition);
+  return labelled;
 }
 
 // Adds the attachment part holding `data`, which it takes over in every
@@ -222,7 +227,11 @@ int AttachFile(MessageRecord* message, const char* path, unsigned option) {
   if (loadError != 0) return Fail(loadError);
 
   if (!AddAttachmentPart(message, data)) return 0;
-  LabelAttachmentPart(message, typeText, encoding, fileName, data.size);
+  if (!LabelAttachmentPart(message, typeText, encoding, fileName, data.size)) {
+    // A part without its fields is taken out again; its code stays.
+    DeletePart(message, message->currentPart);
+    return 0;
+  }
   return 1;
 }
 

@@ -105,16 +105,26 @@ void DecodeNameInto(const char* raw, char* buffer, int size) {
   CopyBounded(buffer, size, decoded);
 }
 
+// The readable value of a field of the current part that may hold the
+// name, or null. `outOfMemory` is set when the field exists but memory ran
+// out reading it: the search must stop there rather than take a name from
+// a later source.
+const char* NameSourceField(MessageRecord* message, const char* name, bool* outOfMemory) {
+  const char* value = GetHeaderField(message, message->currentPart, name);
+  if (value == nullptr && LastErrorCode() == MIME_ERROR_OUT_OF_MEMORY) *outOfMemory = true;
+  return value;
+}
+
 // The filename parameter of a Content-Disposition of type attachment.
-bool NameFromDisposition(MessageRecord* message, char* raw) {
-  const char* value = GetHeaderField(message, message->currentPart, "Content-Disposition");
+bool NameFromDisposition(MessageRecord* message, char* raw, bool* outOfMemory) {
+  const char* value = NameSourceField(message, "Content-Disposition", outOfMemory);
   return value != nullptr && EqualsIgnoreCaseN(value, "attachment", 10) &&
          GetHeaderParameter(value, "filename", raw, kAttachedNameSize);
 }
 
 // The name parameter of the Content-Type.
-bool NameFromContentType(MessageRecord* message, char* raw) {
-  const char* value = GetHeaderField(message, message->currentPart, "Content-Type");
+bool NameFromContentType(MessageRecord* message, char* raw, bool* outOfMemory) {
+  const char* value = NameSourceField(message, "Content-Type", outOfMemory);
   return value != nullptr && GetHeaderParameter(value, "name", raw, kAttachedNameSize);
 }
 
@@ -132,15 +142,18 @@ bool NameFromBeginLine(MessageRecord* message, char* raw, int size) {
 
 int GetAttachedFileName(MessageRecord* message, char* buffer, int size) {
   char raw[kAttachedNameSize];
-  if (NameFromDisposition(message, raw)) {
+  bool outOfMemory = false;
+  if (NameFromDisposition(message, raw, &outOfMemory)) {
     DecodeNameInto(raw, buffer, size);
     return 1;
   }
+  if (outOfMemory) return 0;
   SetLastErrorCode(0);
-  if (NameFromContentType(message, raw)) {
+  if (NameFromContentType(message, raw, &outOfMemory)) {
     DecodeNameInto(raw, buffer, size);
     return 1;
   }
+  if (outOfMemory) return 0;
   SetLastErrorCode(0);
   if (NameFromBeginLine(message, raw, size)) {
     DecodeNameInto(raw, buffer, size);
@@ -157,7 +170,8 @@ int GetAttachedFileName(MessageRecord* message, char* buffer, int size) {
 // else the part's attached name reduced to a safe file name in the current
 // directory (ReduceToSafeFileName), since the message may be hostile. Null
 // with MIME_ERROR_INVALID_FILE_NAME when there is no name, or when it
-// names no file of its own ("", ".", "..").
+// names no file of its own ("", ".", ".."), or with
+// MIME_ERROR_OUT_OF_MEMORY when a field naming it cannot be read.
 const char* ChooseTarget(MessageRecord* message, const char* target, char* nameBuffer) {
   if (target != nullptr && target[0] != 0) return target;
   if (GetAttachedFileName(message, nameBuffer, kAttachedNameSize) == 0) return nullptr;

@@ -80,21 +80,23 @@ void RemovePart(MessageRecord* message, int index) {
   ReleasePart(message, part);
 }
 
-// Gives the new part (current, index `index`) its default fields.
-void SetPartDefaults(MessageRecord* message, MessagePart* part, int index) {
-  if (index == 0) SetHeaderField(message, index, HeaderNameForId(kHeaderIdMimeVersion), "1.0");
+// Gives the new part (current, index `index`) its default fields; false
+// (the store's code set) when one of them cannot be stored.
+bool SetPartDefaults(MessageRecord* message, MessagePart* part, int index) {
+  if (index == 0 && !SetHeaderField(message, index, HeaderNameForId(kHeaderIdMimeVersion), "1.0")) return false;
   part->contentType = kPartTypeText;
   part->charset = kPartCharsetUsAscii;
   part->transferEncoding = kPartEncoding7bit;
-  SetHeaderField(message, index, HeaderNameForId(kHeaderIdContentType), "text/plain; charset=us-ascii");
-  SetHeaderField(message, index, HeaderNameForId(kHeaderIdContentTransferEncoding), "7bit");
+  return SetHeaderField(message, index, HeaderNameForId(kHeaderIdContentType), "text/plain; charset=us-ascii") &&
+         SetHeaderField(message, index, HeaderNameForId(kHeaderIdContentTransferEncoding), "7bit");
 }
 
 // Makes part 0 a multipart/mixed container with a generated boundary when
 // a second part is about to be created and part 0 is not multipart yet.
-void MakeFirstPartMultipart(MessageRecord* message) {
-  if (message->partCount != 1 || message->parts[0]->contentType == kPartTypeMultipart) return;
-  SetMultipartMixedContentType(message);
+// False (the store's code set) when that cannot be done.
+bool MakeFirstPartMultipart(MessageRecord* message) {
+  if (message->partCount != 1 || message->parts[0]->contentType == kPartTypeMultipart) return true;
+  return SetMultipartMixedContentType(message);
 }
 
 void DeleteMessageLocked(MessageRecord* message) {
@@ -140,12 +142,12 @@ void DeleteMessage(MessageRecord* message) {
 
 }  // namespace
 
-void SetMultipartMixedContentType(MessageRecord* message) {
+bool SetMultipartMixedContentType(MessageRecord* message) {
   char boundary[kBoundaryBufferSize];
   GenerateBoundary(message, boundary);
   char contentType[kContentTypeBufferSize];
   platform::FormatText(contentType, sizeof(contentType), kMultipartMixedFormat, boundary);
-  SetHeaderField(message, 0, HeaderNameForId(kHeaderIdContentType), contentType);
+  return SetHeaderField(message, 0, HeaderNameForId(kHeaderIdContentType), contentType) == 1;
 }
 
 void ReleaseHeaderStrings(HeaderField* entry) {
@@ -202,17 +204,34 @@ int CreatePart(MessageRecord* message) {
     return -1;
   }
   part->boundaryLevel = message->boundaryDepth;
-  if (message->partCount == 0) message->parseFlags |= PARSE_SKIP_LEADING;
-  MakeFirstPartMultipart(message);
+  // A part 0 turned multipart stays so when the part is not made after all.
+  if (!MakeFirstPartMultipart(message)) {
+    platform::Free(part);
+    return -1;
+  }
   // A missing copy only costs export its memory of the creation boundary;
   // it then writes the slot's current boundary.
   part->creationBoundary = CopyString(message->boundaries[part->boundaryLevel]);
+  const uint32_t previousFlags = message->parseFlags;
+  const int previousPart = message->currentPart;
+  if (message->partCount == 0) message->parseFlags |= PARSE_SKIP_LEADING;
   message->parseFlags |= PARSE_IN_HEADERS;
   ++message->partCount;
   message->currentPart = index;
   message->parts[index] = part;
-  SetPartDefaults(message, part, index);
+  if (!SetPartDefaults(message, part, index)) {
+    // A part without its default fields is not handed out.
+    RemovePart(message, index);
+    message->currentPart = previousPart;
+    message->parseFlags = previousFlags;
+    return -1;
+  }
   return index;
+}
+
+void DeletePart(MessageRecord* message, int index) {
+  LibraryLockGuard lock;
+  RemovePart(message, index);
 }
 
 int ResetMessage(MessageRecord* message) {
@@ -322,7 +341,7 @@ MIME_EXTERN int MIMEAPI MimeDeleteMessagePart(MessageHandle handle, int index) {
     SetLastErrorCode(MIME_ERROR_INVALID_PART);
     return 0;
   }
-  RemovePart(message, index);
+  DeletePart(message, index);
   return 1;
 }
 

@@ -38,8 +38,14 @@ int SelectPart(MessageRecord* message, int index);
 // default header fields (part 0 also gets MIME-Version; the second part
 // makes part 0 multipart/mixed unless it is multipart already). Returns
 // its index, or -1 with MIME_ERROR_INVALID_PART (1,024 parts) or
-// MIME_ERROR_OUT_OF_MEMORY, the message unchanged. Takes the library lock.
+// MIME_ERROR_OUT_OF_MEMORY (also when a default field cannot be stored),
+// the message unchanged but that a part 0 already made multipart stays
+// so. Takes the library lock.
 int CreatePart(MessageRecord* message);
+
+// Deletes part `index`, which exists; later parts move down by one, and a
+// current part past the end becomes the last one. Takes the library lock.
+void DeletePart(MessageRecord* message, int index);
 
 // Clears the message and creates part 0 again: 1, or 0 with the codes of
 // CreatePart (the message is then left cleared, without parts).
@@ -49,9 +55,9 @@ int ResetMessage(MessageRecord* message);
 void GenerateBoundary(const MessageRecord* message, char* buffer);
 
 // Sets part 0's Content-Type to multipart/mixed with a newly generated
-// boundary (which its handler pushes). The result of the store is not
-// examined.
-void SetMultipartMixedContentType(MessageRecord* message);
+// boundary (which its handler pushes). False, with the code of the store
+// (MIME_ERROR_OUT_OF_MEMORY) and nothing changed, when it cannot be stored.
+bool SetMultipartMixedContentType(MessageRecord* message);
 
 // Releases everything the message holds and makes its record like new,
 // without creating part 0. Sets the last error to 0.

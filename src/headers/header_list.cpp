@@ -139,9 +139,8 @@ HeaderField* FirstFreeSlot(MessagePart* part) {
   return nullptr;
 }
 
-HeaderField* AppendEntry(MessagePart* part) {
-  HeaderField* entry = static_cast<HeaderField*>(platform::AllocateZeroed(sizeof(HeaderField)));
-  if (entry == nullptr) return nullptr;
+// Links `entry` (new, zero-filled) at the end of the part's list.
+void AppendEntry(MessagePart* part, HeaderField* entry) {
   entry->order = part->headerEntryCount++;
   if (part->headerTail != nullptr) {
     part->headerTail->next = entry;
@@ -149,26 +148,52 @@ HeaderField* AppendEntry(MessagePart* part) {
     part->headerHead = entry;
   }
   part->headerTail = entry;
-  return entry;
 }
 
-// Stores name = value on the part; false (nothing changed) when memory ran
-// out.
-HeaderField* StoreHeader(MessagePart* part, const char* name, const char* value) {
+// Everything storing name = value on a part allocates, taken before the
+// field or the handler changes anything: the strings, the handler's memory
+// and, for a name the part does not hold yet, a new entry (freed unused
+// when a free slot takes the field).
+struct PreparedStore {
   StoredStrings strings;
-  if (!BuildStoredStrings(name, value, &strings)) return nullptr;
+  HandlerMemory handlerMemory;
+  HeaderField* newEntry = nullptr;
+
+  PreparedStore() = default;
+  PreparedStore(const PreparedStore&) = delete;
+  PreparedStore& operator=(const PreparedStore&) = delete;
+  ~PreparedStore() {
+    strings.Release();
+    platform::Free(newEntry);
+  }
+
+  // False when memory ran out.
+  bool Prepare(const MessagePart* part, const char* name, const char* value) {
+    if (!BuildStoredStrings(name, value, &strings) || !handlerMemory.Reserve(name, value)) return false;
+    if (FindHeader(part, name) != nullptr) return true;
+    newEntry = static_cast<HeaderField*>(platform::AllocateZeroed(sizeof(HeaderField)));
+    return newEntry != nullptr;
+  }
+};
+
+// Stores the prepared strings on the part under the list rules: in place
+// of a field of the same name, else in the first free slot, else in the
+// new entry at the end. Cannot fail.
+HeaderField* StoreHeader(MessagePart* part, const char* name, PreparedStore* prepared) {
   HeaderField* entry = FindHeader(part, name);
   if (entry != nullptr) {
-    InstallStrings(entry, &strings);
+    InstallStrings(entry, &prepared->strings);
+    prepared->strings = StoredStrings{};
     return entry;
   }
   entry = FirstFreeSlot(part);
-  if (entry == nullptr) entry = AppendEntry(part);
   if (entry == nullptr) {
-    strings.Release();
-    return nullptr;
+    entry = prepared->newEntry;
+    prepared->newEntry = nullptr;
+    AppendEntry(part, entry);
   }
-  InstallStrings(entry, &strings);
+  InstallStrings(entry, &prepared->strings);
+  prepared->strings = StoredStrings{};
   ++part->namedHeaderCount;
   HeaderIndexEntryNamed(part, entry);
   return entry;
@@ -257,14 +282,15 @@ int SetHeaderField(MessageRecord* message, int partIndex, const char* name, cons
     DeleteHeaderField(message, partIndex, name);
     return 1;
   }
-  RunHeaderValueHandler(message, partIndex, name, value);
   MessagePart* part = LookUpPart(message, partIndex);
   if (part == nullptr) return 0;
-  HeaderField* entry = StoreHeader(part, name, value);
-  if (entry == nullptr) {
+  PreparedStore prepared;
+  if (!prepared.Prepare(part, name, value)) {
     SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
     return 0;
   }
+  RunHeaderValueHandler(message, partIndex, name, value, &prepared.handlerMemory);
+  HeaderField* entry = StoreHeader(part, name, &prepared);
   message->lastHeader = entry;
   ++message->headerChangeCount;
   return 1;

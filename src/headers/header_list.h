@@ -31,8 +31,10 @@ constexpr int32_t kHeaderIdContentMd5 = 13;
 //    field of the same name (ignoring ASCII case) is replaced in place,
 //    else the first free slot or a new entry at the end takes it. The
 //    entry becomes the message's lastHeader.
+//    All the memory this takes is allocated before anything changes.
 // Returns 1, or 0 with MIME_ERROR_INVALID_PART (no such part) or
-// MIME_ERROR_OUT_OF_MEMORY (the old value, if any, is kept).
+// MIME_ERROR_OUT_OF_MEMORY (nothing changed: the old value, if any, is
+// kept, and the handler has not run).
 // (Declared for the core in core/upcalls.h as well.)
 int SetHeaderField(MessageRecord* message, int partIndex, const char* name, const char* value);
 

@@ -27,8 +27,12 @@ constexpr int kNameParameterSize = 128;
 // The longest top-level type name of the table is "application".
 constexpr size_t kTypeNameBufferSize = 16;
 
-// A handler works on `part`, the part with index `partIndex` of `message`.
-using Handler = int (*)(MessageRecord* message, int partIndex, MessagePart* part, const char* value);
+// A handler works on `part`, the part with index `partIndex` of `message`,
+// taking what it needs from `memory`.
+using Handler = int (*)(MessageRecord* message, int partIndex, MessagePart* part, const char* value,
+                        HandlerMemory* memory);
+
+constexpr char kContentTypeName[] = "Content-Type";
 
 // The top-level type of a Content-Type value: the text before its first
 // semicolon and first solidus, untrimmed.
@@ -41,13 +45,10 @@ int32_t TopLevelTypeOf(const char* value) {
   return ContentTypeIdForName(name);
 }
 
-// Stores a copy of `boundary` in `slot`. What the slot held is released,
+// Puts `boundary` (owned) in `slot`. What the slot held is released,
 // except during a folded field's store, where the first string it replaces
 // is kept so that the field's next store can put it back.
-// False (nothing changed) when memory ran out.
-bool StoreBoundary(MessageRecord* message, int slot, const char* boundary) {
-  char* copy = CopyString(boundary);
-  if (copy == nullptr) return false;
+void StoreBoundary(MessageRecord* message, int slot, char* boundary) {
   HandlerCheckpoint& checkpoint = message->foldedStore;
   if (checkpoint.storing != 0 && checkpoint.stashed == 0) {
     checkpoint.stashed = 1;
@@ -56,14 +57,14 @@ bool StoreBoundary(MessageRecord* message, int slot, const char* boundary) {
   } else {
     platform::Free(message->boundaries[slot]);
   }
-  message->boundaries[slot] = copy;
-  return true;
+  message->boundaries[slot] = boundary;
 }
 
-// Pushes a multipart boundary: into the current slot when it is free, else
-// into the next one. A push beyond the last slot is ignored. A field's
-// continuation replaces the boundary its earlier line pushed instead.
-void PushBoundary(MessageRecord* message, int partIndex, const char* boundary) {
+// Pushes a multipart boundary (owned): into the current slot when it is
+// free, else into the next one. A push beyond the last slot is ignored. A
+// field's continuation replaces the boundary its earlier line pushed
+// instead.
+void PushBoundary(MessageRecord* message, int partIndex, char* boundary) {
   bool replacesOwnPush = message->continuingHeader != 0 && message->lastPushSlot >= 0 &&
                          message->lastPushPart == partIndex;
   if (replacesOwnPush) {
@@ -72,23 +73,33 @@ void PushBoundary(MessageRecord* message, int partIndex, const char* boundary) {
   }
   int slot = message->boundaryDepth;
   if (message->boundaries[slot] != nullptr) {
-    if (slot + 1 >= kMaxBoundaries) return;
+    if (slot + 1 >= kMaxBoundaries) {
+      platform::Free(boundary);
+      return;
+    }
     ++slot;
   }
-  if (!StoreBoundary(message, slot, boundary)) return;
+  StoreBoundary(message, slot, boundary);
   message->boundaryDepth = slot;
   message->lastPushSlot = slot;
   message->lastPushPart = partIndex;
 }
 
-int HandleContentType(MessageRecord* message, int partIndex, MessagePart* part, const char* value) {
+// The boundary parameter of a multipart Content-Type value, into
+// `parameter` of kBoundaryParameterSize bytes; false for other values.
+bool MultipartBoundaryOf(const char* value, char* parameter) {
+  return TopLevelTypeOf(value) == kContentTypeMultipart &&
+         GetHeaderParameter(value, "boundary", parameter, kBoundaryParameterSize);
+}
+
+int HandleContentType(MessageRecord* message, int partIndex, MessagePart* part, const char* value,
+                      HandlerMemory* memory) {
   // Only the pushes of the field being continued may be replaced.
   if (message->continuingHeader == 0) message->lastPushSlot = -1;
   part->contentType = TopLevelTypeOf(value);
-  char parameter[kBoundaryParameterSize];
-  if (part->contentType == kContentTypeMultipart &&
-      GetHeaderParameter(value, "boundary", parameter, kBoundaryParameterSize)) {
-    PushBoundary(message, partIndex, parameter);
+  char* boundary = memory->TakeBoundary();
+  if (boundary != nullptr) {
+    PushBoundary(message, partIndex, boundary);
   } else if (part->contentType == kContentTypeText) {
     char charset[kCharsetParameterSize];
     part->charset = GetHeaderParameter(value, "charset", charset, kCharsetParameterSize)
@@ -100,12 +111,12 @@ int HandleContentType(MessageRecord* message, int partIndex, MessagePart* part, 
   return 1;
 }
 
-int HandleContentTransferEncoding(MessageRecord*, int, MessagePart* part, const char* value) {
+int HandleContentTransferEncoding(MessageRecord*, int, MessagePart* part, const char* value, HandlerMemory*) {
   part->transferEncoding = TransferEncodingIdForName(value);
   return 1;
 }
 
-int HandleContentDisposition(MessageRecord*, int, MessagePart* part, const char* value) {
+int HandleContentDisposition(MessageRecord*, int, MessagePart* part, const char* value, HandlerMemory*) {
   char filename[kNameParameterSize];
   if (EqualsIgnoreCaseN(value, "attachment", 10) &&
       GetHeaderParameter(value, "filename", filename, kNameParameterSize)) {
@@ -114,7 +125,7 @@ int HandleContentDisposition(MessageRecord*, int, MessagePart* part, const char*
   return 1;
 }
 
-int HandleAttachmentMarker(MessageRecord*, int, MessagePart* part, const char*) {
+int HandleAttachmentMarker(MessageRecord*, int, MessagePart* part, const char*, HandlerMemory*) {
   part->isAttachment = 1;
   return 1;
 }
@@ -125,7 +136,7 @@ struct HandlerRow {
 };
 
 constexpr HandlerRow kHeaderHandlerTable[] = {
-    {"Content-Type", HandleContentType},
+    {kContentTypeName, HandleContentType},
     {"Content-Transfer-Encoding", HandleContentTransferEncoding},
     {"Content-Disposition", HandleContentDisposition},
     {"X-Attachments", HandleAttachmentMarker},
@@ -177,11 +188,7 @@ void RestoreHandlerState(MessageRecord* message) {
 void BeginFoldedFieldStore(MessageRecord* message, int partIndex) {
   HandlerCheckpoint& checkpoint = message->foldedStore;
   if (checkpoint.saved != 0 && checkpoint.partIndex != partIndex) EndFoldedField(message);
-  if (checkpoint.saved == 0) {
-    SaveHandlerState(message, partIndex);
-  } else {
-    RestoreHandlerState(message);
-  }
+  if (checkpoint.saved == 0) SaveHandlerState(message, partIndex);
   checkpoint.storing = 1;
 }
 
@@ -193,11 +200,31 @@ void EndFoldedField(MessageRecord* message) {
   checkpoint = HandlerCheckpoint{};
 }
 
-void RunHeaderValueHandler(MessageRecord* message, int partIndex, const char* name, const char* value) {
+HandlerMemory::~HandlerMemory() { platform::Free(boundary_); }
+
+bool HandlerMemory::Reserve(const char* name, const char* value) {
+  char parameter[kBoundaryParameterSize];
+  if (!EqualsIgnoreCase(name, kContentTypeName) || !MultipartBoundaryOf(value, parameter)) return true;
+  platform::Free(boundary_);
+  boundary_ = CopyString(parameter);
+  return boundary_ != nullptr;
+}
+
+char* HandlerMemory::TakeBoundary() {
+  char* boundary = boundary_;
+  boundary_ = nullptr;
+  return boundary;
+}
+
+void RunHeaderValueHandler(MessageRecord* message, int partIndex, const char* name, const char* value,
+                           HandlerMemory* memory) {
+  // The store of a folded field's longer value goes ahead: what the
+  // field's earlier values did gives way to it.
+  if (message->foldedStore.storing != 0) RestoreHandlerState(message);
   for (const HandlerRow& row : kHeaderHandlerTable) {
     if (!EqualsIgnoreCase(row.name, name)) continue;
     MessagePart* part = LookUpPart(message, partIndex);
-    if (part != nullptr) row.handler(message, partIndex, part, value);
+    if (part != nullptr) row.handler(message, partIndex, part, value, memory);
     return;
   }
 }

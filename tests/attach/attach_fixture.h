@@ -5,30 +5,12 @@
 #ifndef ORNAMAIL_TESTS_ATTACH_ATTACH_FIXTURE_H
 #define ORNAMAIL_TESTS_ATTACH_ATTACH_FIXTURE_H
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 
 #include "support/test_support.h"
 
 namespace ornamail_test {
-
-// Makes `path` the current directory for its lifetime.
-class ScopedCurrentDirectory {
- public:
-  explicit ScopedCurrentDirectory(const std::string& path) : old_(std::filesystem::current_path()) {
-    std::filesystem::current_path(path);
-  }
-  ~ScopedCurrentDirectory() { std::filesystem::current_path(old_); }
-  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
-  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
-
- private:
-  std::filesystem::path old_;
-};
 
 class AttachTest : public MessageTest {
  protected:
@@ -60,20 +42,6 @@ class AttachTest : public MessageTest {
   ScopedEnvironment noRegistry_{"ORNAMAIL_MIME_TYPES", ""};
   std::optional<ScopedEnvironment> registry_;
 };
-
-// Every byte value once, in order.
-inline std::string AllByteValues() {
-  std::string bytes;
-  for (int value = 0; value < 256; ++value) bytes.push_back(static_cast<char>(value));
-  return bytes;
-}
-
-inline std::string RandomBytes(size_t length, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(length, '\0');
-  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
-  return bytes;
-}
 
 }  // namespace ornamail_test
 

@@ -6,6 +6,7 @@
 
 #include "attach/attach_fixture.h"
 #include "ornamail.h"
+#include "platform/platform.h"
 
 namespace ornamail_test {
 namespace {
@@ -133,6 +134,27 @@ TEST_F(ExtractTest, NameErrors) {
   while (MimeGetMessagePartCount(h) > 0) MimeDeleteMessagePart(h, 0);
   EXPECT_EQ(0, MimeGetAttachedFileNameA(h, buffer, 16));
   EXPECT_EQ(static_cast<unsigned>(MIME_ERROR_INVALID_FILE_NAME), LastError());
+}
+
+// A source that cannot be read for lack of memory ends the search: a name
+// from a later source would be the wrong one.
+TEST_F(ExtractTest, ANameThatCannotBeReadIsNotReplacedByAnother) {
+  AddPart({{"Content-Type", "application/octet-stream; name=\"wrong.bin\""},
+           {"Content-Disposition", "attachment; filename=\"right.bin\""},
+           {"Content-Transfer-Encoding", "base64"}},
+          "QUJD\r\n");
+  ScopedCurrentDirectory here(files.path());
+  ornamail::platform::ArmFault(ornamail::platform::FaultKind::kAllocation, 1, false);  // reading the disposition
+  char buffer[64];
+  EXPECT_EQ(0, MimeGetAttachedFileNameA(h, buffer, sizeof buffer));
+  EXPECT_EQ(static_cast<unsigned>(MIME_ERROR_OUT_OF_MEMORY), LastError());
+  ornamail::platform::ArmFault(ornamail::platform::FaultKind::kAllocation, 1, false);
+  EXPECT_EQ(0, MimeExtractFileA(h, nullptr));
+  EXPECT_EQ(static_cast<unsigned>(MIME_ERROR_OUT_OF_MEMORY), LastError());
+  ornamail::platform::ArmFault(ornamail::platform::FaultKind::kAllocation, 0, false);
+  EXPECT_TRUE(files.Entries().empty());
+  ASSERT_EQ(1, MimeExtractFileA(h, nullptr));
+  EXPECT_EQ("ABC", ReadFile(files.File("right.bin")));
 }
 
 TEST_F(ExtractTest, WideNameIsCutToTheCallersBuffer) {

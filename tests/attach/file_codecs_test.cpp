@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <random>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,23 +13,12 @@
 namespace ornamail {
 namespace {
 
+using ornamail_test::AllByteValues;
 using ornamail_test::FileExists;
+using ornamail_test::RandomBytes;
 using ornamail_test::ReadFile;
 using ornamail_test::ScratchDir;
 using ornamail_test::WriteFile;
-
-std::string RandomBytes(size_t length, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(length, '\0');
-  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
-  return bytes;
-}
-
-std::string AllByteValues() {
-  std::string bytes;
-  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
-  return bytes;
-}
 
 // Each test works in a scratch directory that is also the current directory
 // and TMPDIR, so names taken from messages land there, and a test can check
@@ -39,20 +27,12 @@ class FileCodecsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
-    previousDirectory_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-    const char* tmpdir = std::getenv("TMPDIR");
-    hadTmpdir_ = tmpdir != nullptr;
-    if (hadTmpdir_) previousTmpdir_ = tmpdir;
-    setenv("TMPDIR", temp_.path().c_str(), 1);
+    here_.emplace(dir_.path());
+    tmpdir_.emplace("TMPDIR", temp_.path());
   }
   void TearDown() override {
-    std::filesystem::current_path(previousDirectory_);
-    if (hadTmpdir_) {
-      setenv("TMPDIR", previousTmpdir_.c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
+    tmpdir_.reset();
+    here_.reset();
     platform::SetAllocationFailureCountdown(0);
   }
 
@@ -70,9 +50,8 @@ class FileCodecsTest : public ::testing::Test {
   ScratchDir temp_;
 
  private:
-  std::filesystem::path previousDirectory_;
-  bool hadTmpdir_ = false;
-  std::string previousTmpdir_;
+  std::optional<ornamail_test::ScopedCurrentDirectory> here_;
+  std::optional<ornamail_test::ScopedEnvironment> tmpdir_;
 };
 
 // ---------------------------------------------------------------------------

@@ -5,21 +5,17 @@
 #include <algorithm>
 #include <climits>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "support/test_support.h"
 
 namespace ornamail {
 namespace {
 
 const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
-std::string RandomBytes(size_t length, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(length, '\0');
-  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
-  return bytes;
-}
+using ornamail_test::RandomBytes;
 
 // ---------------------------------------------------------------------------
 // Stream runners: feed `input` in pieces of `piece` bytes (0: one call) with

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/message_store.h"
+#include "platform/platform.h"
 #include "support/test_support.h"
 
 namespace {
@@ -120,6 +121,36 @@ TEST_F(MimeFieldsTest, AContinuedFieldReplacesItsOwnPush) {
   EXPECT_STREQ("outer", message()->boundaries[0]);
   EXPECT_STREQ("inner", message()->boundaries[1]);
   EXPECT_EQ(nullptr, message()->boundaries[2]);
+}
+
+// A field is stored with its handler's effects or, when memory runs out at
+// any allocation, with none of them: the content description, the
+// boundary stack and the field stay as they were.
+TEST_F(MimeFieldsTest, AFieldThatCannotBeStoredChangesNothing) {
+  const struct {
+    const char* name;
+    const char* value;
+  } cases[] = {{"Content-Type", "multipart/related; boundary=inner; name=a.bin"}, {"X-Attachments", "a.bin"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(1, MimeResetMessage(h));
+    Set("Content-Type", "multipart/mixed; boundary=outer");
+    for (int n = 1;; ++n) {
+      ornamail::platform::SetAllocationFailureCountdown(n);
+      const int stored = MimeSetMessageHeaderA(h, c.name, c.value);
+      ornamail::platform::SetAllocationFailureCountdown(0);
+      if (stored == 1) break;
+      EXPECT_EQ(unsigned(MIME_ERROR_OUT_OF_MEMORY), MimeGetLastError()) << c.name << " " << n;
+      EXPECT_EQ(5, part()->contentType) << c.name << " " << n;
+      EXPECT_EQ(0, part()->isAttachment) << c.name << " " << n;
+      EXPECT_EQ(0, message()->boundaryDepth) << c.name << " " << n;
+      EXPECT_EQ(nullptr, message()->boundaries[1]) << c.name << " " << n;
+      EXPECT_EQ("", Header(h, "X-Attachments")) << n;
+      EXPECT_EQ("multipart/mixed; boundary=outer", Header(h, "Content-Type")) << c.name << " " << n;
+    }
+    EXPECT_EQ(1, part()->isAttachment) << c.name;
+    EXPECT_EQ(c.value, Header(h, c.name));
+  }
+  EXPECT_STREQ("outer", message()->boundaries[0]);
 }
 
 TEST_F(MimeFieldsTest, DeletingAHeaderRunsNoHandler) {

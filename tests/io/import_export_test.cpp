@@ -14,14 +14,15 @@
 #include "core/message_store.h"
 #include "core/text_util.h"
 #include "io/import_export.h"
-#include "io/message_dump.h"
 #include "platform/platform.h"
+#include "support/message_dump.h"
 #include "support/test_support.h"
 
 namespace {
 
 using ornamail::MessagePart;
 using ornamail::MessageRecord;
+using ornamail_test::ClipboardText;
 using ornamail_test::CorpusAvailable;
 using ornamail_test::CorpusFiles;
 using ornamail_test::DumpMessage;
@@ -32,6 +33,7 @@ using ornamail_test::ImportText;
 using ornamail_test::MessageTest;
 using ornamail_test::ParseWhole;
 using ornamail_test::PartText;
+using ornamail_test::PutOnClipboard;
 using ornamail_test::ReadFile;
 using ornamail_test::ScopedEnvironment;
 using ornamail_test::ScratchDir;
@@ -67,32 +69,6 @@ void SetStoredValue(MessageHandle h, int part, const char* name, const char* val
     return;
   }
   FAIL() << "no field " << name;
-}
-
-// The clipboard's text (up to its terminating zero) and its block size.
-std::pair<std::string, size_t> ClipboardText() {
-  namespace platform = ornamail::platform;
-  EXPECT_TRUE(platform::ClipboardOpen());
-  std::pair<std::string, size_t> result{"<no text>", 0};
-  platform::MemoryBlock* block = platform::ClipboardGetText();
-  if (block != nullptr) {
-    const unsigned char* bytes = platform::BlockLock(block);
-    result = {std::string(reinterpret_cast<const char*>(bytes)), platform::BlockSize(block)};
-    platform::BlockUnlock(block);
-  }
-  platform::ClipboardClose();
-  return result;
-}
-
-void PutOnClipboard(const std::string& text) {
-  namespace platform = ornamail::platform;
-  platform::MemoryBlock* block = platform::BlockAllocate(text.size() + 1);
-  std::memcpy(platform::BlockLock(block), text.data(), text.size());
-  platform::BlockUnlock(block);
-  ASSERT_TRUE(platform::ClipboardOpen());
-  EXPECT_TRUE(platform::ClipboardEmpty());
-  EXPECT_TRUE(platform::ClipboardSetText(block));
-  platform::ClipboardClose();
 }
 
 // ---------------------------------------------------------------------------
@@ -686,7 +662,9 @@ bool StructureCannotSurvive(const std::string& file) {
 // Every real message imports or fails with a clear code. What imports
 // exports, reads back with the same parts, fields and texts, and is stable
 // from then on: exporting and importing it again changes no part.
-TEST_F(MessageTest, EveryCorpusMessageImportsExportsAndReadsBack) {
+using CorpusTest = MessageTest;
+
+TEST_F(CorpusTest, EveryMessageImportsExportsAndReadsBack) {
   if (!CorpusAvailable()) GTEST_SKIP() << "no corpus";
   ScratchDir dir;
   MessageHandle copy = MimeCreateMessage();

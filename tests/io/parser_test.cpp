@@ -13,8 +13,8 @@
 
 #include "core/message_store.h"
 #include "core/text_util.h"
-#include "io/message_dump.h"
 #include "platform/platform.h"
+#include "support/message_dump.h"
 #include "support/test_support.h"
 
 namespace {

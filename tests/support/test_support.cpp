@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 
 #include "platform/platform.h"
@@ -20,21 +22,6 @@ void MessageTest::SetUp() {
   LibraryTest::SetUp();
   h = MimeCreateMessage();
   ASSERT_NE(-1, h);
-}
-
-ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-  const char* old = std::getenv(name);
-  hadOld_ = old != nullptr;
-  if (hadOld_) old_ = old;
-  setenv(name, value.c_str(), 1);
-}
-
-ScopedEnvironment::~ScopedEnvironment() {
-  if (hadOld_) {
-    setenv(name_, old_.c_str(), 1);
-  } else {
-    unsetenv(name_);
-  }
 }
 
 ScratchDir::ScratchDir() {
@@ -72,6 +59,41 @@ ScopedTimeZone::~ScopedTimeZone() {
     unsetenv("TZ");
   }
   ornamail::platform::TimeZoneInit();
+}
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+  if (const char* old = std::getenv(name)) old_ = std::string(old);
+  setenv(name, value.c_str(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  if (old_) {
+    setenv(name_, old_->c_str(), 1);
+  } else {
+    unsetenv(name_);
+  }
+}
+
+ScopedCurrentDirectory::ScopedCurrentDirectory(const std::string& path) : old_(fs::current_path().string()) {
+  fs::current_path(path);
+}
+
+ScopedCurrentDirectory::~ScopedCurrentDirectory() {
+  std::error_code ignored;
+  fs::current_path(old_, ignored);
+}
+
+std::string RandomBytes(size_t length, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(length, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+std::string AllByteValues() {
+  std::string bytes;
+  for (int value = 0; value < 256; ++value) bytes.push_back(static_cast<char>(value));
+  return bytes;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -118,6 +140,32 @@ std::vector<std::string> CorpusFiles(const std::string& folder) {
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+std::pair<std::string, size_t> ClipboardText() {
+  namespace platform = ornamail::platform;
+  EXPECT_TRUE(platform::ClipboardOpen());
+  std::pair<std::string, size_t> result{"<no text>", 0};
+  platform::MemoryBlock* block = platform::ClipboardGetText();
+  if (block != nullptr) {
+    const unsigned char* bytes = platform::BlockLock(block);
+    result = {std::string(reinterpret_cast<const char*>(bytes)), platform::BlockSize(block)};
+    platform::BlockUnlock(block);
+  }
+  platform::ClipboardClose();
+  return result;
+}
+
+void PutOnClipboard(const std::string& text) {
+  namespace platform = ornamail::platform;
+  platform::MemoryBlock* block = platform::BlockAllocate(text.size() + 1);
+  ASSERT_NE(nullptr, block);
+  std::memcpy(platform::BlockLock(block), text.data(), text.size());
+  platform::BlockUnlock(block);
+  ASSERT_TRUE(platform::ClipboardOpen());
+  EXPECT_TRUE(platform::ClipboardEmpty());
+  EXPECT_TRUE(platform::ClipboardSetText(block));
+  platform::ClipboardClose();
 }
 
 std::vector<std::string> HeaderNames(MessageHandle h) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ornamail.h"
@@ -66,9 +68,26 @@ class ScopedEnvironment {
 
  private:
   const char* name_;
-  bool hadOld_ = false;
+  std::optional<std::string> old_;
+};
+
+// Makes `path` the current directory for its lifetime.
+class ScopedCurrentDirectory {
+ public:
+  explicit ScopedCurrentDirectory(const std::string& path);
+  ~ScopedCurrentDirectory();
+  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+ private:
   std::string old_;
 };
+
+// `length` bytes from a generator seeded with `seed`: the same bytes for
+// the same seed on every run and machine.
+std::string RandomBytes(size_t length, unsigned seed);
+// Every byte value once, in order.
+std::string AllByteValues();
 
 // Whole-file helpers; ReadFile gives "" for a missing file.
 std::string ReadFile(const std::string& path);
@@ -85,6 +104,12 @@ bool CorpusAvailable();
 std::string CorpusPath(const std::string& relative);
 // Every file below a corpus folder, sorted.
 std::vector<std::string> CorpusFiles(const std::string& folder);
+
+// The clipboard's text up to its first zero byte, and its block's size;
+// "<no text>" and 0 when it holds no text.
+std::pair<std::string, size_t> ClipboardText();
+// Puts `text` and a terminating zero on the clipboard.
+void PutOnClipboard(const std::string& text);
 
 // The names of the current part's headers, in walking order.
 std::vector<std::string> HeaderNames(MessageHandle h);

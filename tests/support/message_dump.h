@@ -1,9 +1,10 @@
-// Helpers of the parser and import/export tests: a canonical dump of a
+// Helpers of the tests that look at whole messages: a canonical dump of a
 // message's parts, fields and texts, and short ways to parse, import and
 // export whole texts.
-#ifndef ORNAMAIL_TESTS_IO_MESSAGE_DUMP_H
-#define ORNAMAIL_TESTS_IO_MESSAGE_DUMP_H
+#ifndef ORNAMAIL_TESTS_SUPPORT_MESSAGE_DUMP_H
+#define ORNAMAIL_TESTS_SUPPORT_MESSAGE_DUMP_H
 
+#include <regex>
 #include <string>
 
 #include "core/message_store.h"
@@ -58,6 +59,13 @@ inline std::string DumpMessage(MessageHandle h) {
   return out;
 }
 
+// DumpMessage with every generated boundary replaced by "<boundary>", so
+// that dumps of messages made at different times compare equal.
+inline std::string StableDump(MessageHandle h) {
+  static const std::regex kGenerated("----=_QX[0-9]{4}_[0-9]{4}_[0-9A-F]{8}_[0-9A-F]{8}");
+  return std::regex_replace(DumpMessage(h), kGenerated, "<boundary>");
+}
+
 // Completes a last line without line end, as a caller of the parser must.
 inline int FinishText(MessageHandle h, const std::string& text) {
   if (!text.empty() && text.back() == '\n') return 1;
@@ -98,4 +106,4 @@ inline int ImportText(MessageHandle h, const ScratchDir& dir, const std::string&
 
 }  // namespace ornamail_test
 
-#endif  // ORNAMAIL_TESTS_IO_MESSAGE_DUMP_H
+#endif  // ORNAMAIL_TESTS_SUPPORT_MESSAGE_DUMP_H
