@@ -52,13 +52,21 @@ std::u16string Wide(const std::string& bytes) {
   return wide;
 }
 
-bool TemporaryDirectoryEmpty() {
+// True when the temporary directory is empty. With `emptyIt`, what it
+// holds is removed first (a temporary file whose deletion was made to
+// fail stays, as it would on a real failure).
+bool TemporaryDirectoryEmpty(bool emptyIt = false) {
   DIR* dir = opendir(g_temp.c_str());
   if (dir == nullptr) Fail("cannot read the temporary directory");
   bool empty = true;
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
-    if (name != "." && name != "..") empty = false;
+    if (name == "." || name == "..") continue;
+    if (emptyIt) {
+      std::remove((g_temp + "/" + name).c_str());
+    } else {
+      empty = false;
+    }
   }
   closedir(dir);
   return empty;
@@ -226,9 +234,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (s.faultAt > 0) ornamail::platform::ArmFault(kind, s.faultAt, s.faultRepeats);
   const int attached = Attach(h, path, s.option, s.wide, s.plainCall);
   const unsigned error = MimeGetLastError();
+  const bool deletionFailed = s.faultAt > 0 && !s.faultOnAllocation &&
+                              ornamail::platform::InjectedFaultCount(kind) > 0 &&
+                              ornamail::platform::LastFaultedFileOperation() ==
+                                  ornamail::platform::FileOperation::kDelete;
   if (s.faultAt > 0) ornamail::platform::ArmFault(kind, 0, false);
 
-  if (!TemporaryDirectoryEmpty()) Fail("a temporary file remains after attaching");
+  if (!TemporaryDirectoryEmpty(deletionFailed)) Fail("a temporary file remains after attaching");
   if (attached == 1) {
     if (s.failure != Scenario::kNone) Fail("attaching succeeded where it must fail");
     CheckExtraction(h, bytes, s.wide, false, "attached");

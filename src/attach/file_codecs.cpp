@@ -141,6 +141,21 @@ const char* UuencodeHeaderName(const char* path) {
   return backslash == nullptr ? path : backslash + 1;
 }
 
+// Writes the begin line for a file named `name`. The line must stay one
+// line that the uudecoder reads whole, or the data after it would not
+// decode: a CR or LF in the name is written as '_', and the name is cut
+// where the line would pass the decoder's line buffer.
+void PutBeginLine(FileWriter* out, const char* name) {
+  static constexpr char kBeginLinePrefix[] = "begin 644 ";
+  constexpr size_t kNameRoom = kUudecodeLineSize - 1 - (sizeof kBeginLinePrefix - 1);
+  out->Put(kBeginLinePrefix);
+  for (size_t i = 0; name[i] != 0 && i < kNameRoom; ++i) {
+    const char c = name[i] == '\r' || name[i] == '\n' ? '_' : name[i];
+    out->Put(&c, 1);
+  }
+  out->Put("\r\n");
+}
+
 // The name of a begin line: after "begin ", white space, the mode's digits
 // and white space again.
 char* BeginLineName(char* line) {
@@ -301,9 +316,7 @@ int Base64EncodeFile(const char* sourcePath, const char* targetPath) {
 
 int UuencodeFile(const char* sourcePath, const char* targetPath) {
   return RunDriver(sourcePath, targetPath, [sourcePath](FileReader& in, FileWriter& out) {
-    out.Put("begin 644 ");
-    out.Put(UuencodeHeaderName(sourcePath));
-    out.Put("\r\n");
+    PutBeginLine(&out, UuencodeHeaderName(sourcePath));
     const unsigned char* chunk = nullptr;
     long count;
     while ((count = in.ReadNext(kUuencodeLineBytes, &chunk)) > 0) {

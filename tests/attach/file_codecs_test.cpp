@@ -106,6 +106,30 @@ TEST_F(FileCodecsTest, BeginLineNamesTheTextAfterTheLastBackslash) {
   EXPECT_EQ(0u, ReadFile(Path("out")).rfind("begin 644 " + slashed + "\r\n", 0));
 }
 
+// The begin line is one line that the uudecoder reads whole, whatever the
+// file is called: line breaks in the name become '_', and a path too long
+// for the decoder's line is cut.
+TEST_F(FileCodecsTest, ABeginLineNameNeverBreaksTheEncoding) {
+  std::string deep = dir_.path();
+  for (int level = 0; level < 6; ++level) {
+    deep += "/" + std::string(200, static_cast<char>('a' + level));
+    std::filesystem::create_directory(deep);
+  }
+  const std::string bytes = RandomBytes(5000, 7);
+  for (const std::string& source : {Write("line\nbreak\r.bin", bytes), deep + "/long.bin"}) {
+    WriteFile(source, bytes);
+    ASSERT_EQ(kDriverSucceeded, UuencodeFile(source.c_str(), Path("out.uu").c_str()));
+    const std::string encoded = ReadFile(Path("out.uu"));
+    const std::string beginLine = encoded.substr(0, encoded.find("\r\n"));
+    EXPECT_EQ(std::string::npos, beginLine.find_first_of("\r\n"));
+    EXPECT_LE(beginLine.size(), static_cast<size_t>(kUudecodeLineSize - 1));
+    ASSERT_EQ(kDriverSucceeded, UudecodeFile(Path("out.uu").c_str(), Path("back").c_str()));
+    EXPECT_TRUE(bytes == ReadFile(Path("back"))) << source.substr(0, 40);
+  }
+  ASSERT_EQ(kDriverSucceeded, UuencodeFile(Path("line\nbreak\r.bin").c_str(), Path("out.uu").c_str()));
+  EXPECT_EQ(0u, ReadFile(Path("out.uu")).rfind("begin 644 " + dir_.path() + "/line_break_.bin\r\n", 0));
+}
+
 // ---------------------------------------------------------------------------
 // Base64 layout and round trips
 
