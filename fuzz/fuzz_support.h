@@ -70,6 +70,32 @@ class Input {
   const uint8_t* end_;
 };
 
+// Writes inputs that an Input reads back as the values written: the seed
+// inputs of the corpora are made this way.
+class InputWriter {
+ public:
+  void Word(uint32_t value, size_t bytes = 4) {
+    for (size_t i = 0; i < bytes; ++i) bytes_.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  }
+  void Flag(bool value) { Word(value ? 1 : 0, 1); }
+  void Range(int low, int high, int value) {
+    const uint32_t span = static_cast<uint32_t>(static_cast<int64_t>(high) - low) + 1;
+    const size_t bytes = span <= 0x100 ? 1 : span <= 0x10000 ? 2 : 4;
+    Word(static_cast<uint32_t>(static_cast<int64_t>(value) - low), bytes);
+  }
+  void Pick(size_t count, size_t choice) { Range(0, static_cast<int>(count) - 1, static_cast<int>(choice)); }
+  void Text(size_t limit, const std::string& text) {
+    const std::string cut = text.substr(0, limit);
+    Range(0, static_cast<int>(limit), static_cast<int>(cut.size()));
+    bytes_ += cut;
+  }
+  void Bytes(const std::string& bytes) { bytes_ += bytes; }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
 // Xorshift generator: the fuzzer controls the seed, so every split of the
 // input is reproducible from the input alone.
 class Splitter {
