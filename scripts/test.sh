@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice, through the CMake presets: the
 # plain build (build/plain), then the build under AddressSanitizer and
-# UndefinedBehaviorSanitizer with leak detection (build/sanitized). Any
-# failure, sanitizer report or leak fails the script. ORNAMAIL_JOBS sets
-# the parallelism (default: the number of processors).
+# UndefinedBehaviorSanitizer with leak detection (build/sanitized). Both
+# replay the fuzz corpora kept in fuzz/corpus/. Last, the threaded stress
+# test runs in a ThreadSanitizer build (build/threads). Any failure,
+# sanitizer report, race or leak fails the script. ORNAMAIL_JOBS sets the
+# parallelism (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${ORNAMAIL_JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -19,4 +21,6 @@ echo "== plain build"
 run_suite plain
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 run_suite sanitized
-echo "== all tests passed, plain and sanitized"
+echo "== ThreadSanitizer build of the threaded stress test"
+run_suite threads
+echo "== all tests passed: plain, sanitized and threads"
