@@ -262,8 +262,12 @@ void GetHeader(MessageHandle h, Input* in) {
   const std::string name = AsCString(Name(in));
   const char* value = MimeGetMessageHeaderA(h, name.c_str());
   const MIMEWCHAR* wide = MimeGetMessageHeaderW(h, Wide(name).c_str());
-  const bool present = g_model.HasCurrent() && g_model.Current().fields.count(Lower(name)) == 1;
-  if ((value != nullptr) != present || (wide != nullptr) != present) Fail("get header " + name);
+  const auto present = [](const std::string& key) {
+    return g_model.HasCurrent() && g_model.Current().fields.count(Lower(key)) == 1;
+  };
+  if ((value != nullptr) != present(name) || (wide != nullptr) != present(AnsiOfWide(name))) {
+    Fail("get header " + name);
+  }
 }
 
 // Stores `text` as MimeSetMessageTextA does: an LF gets a CR in front of it
