@@ -641,6 +641,13 @@ TEST_F(MessageTest, ABoundaryThatOutgrowsItsBufferLeavesTheFirstLinesBoundary) {
   EXPECT_EQ(nullptr, Record(h)->boundaries[1]);
   EXPECT_EQ(2, MimeGetMessagePartCount(h));
   EXPECT_EQ("body\r\n", PartText(h, 1));
+  // Header lines applied one call each end alike.
+  ASSERT_EQ(1, MimeResetMessage(h));
+  for (const std::string& line :
+       {std::string("Content-Type: multipart/mixed; boundary=\"AAAA"), std::string(" BBBB"), " " + std::string(130, 'C') + "\""}) {
+    ASSERT_EQ(1, MimeParseHeaderA(h, line.c_str()));
+  }
+  EXPECT_STREQ("AAAA", Record(h)->boundaries[0]);
 }
 
 // ---------------------------------------------------------------------------
