@@ -32,8 +32,9 @@ AnsiArgument::AnsiArgument(const MIMEWCHAR* wide) {
     }
     buffer = heap_;
   }
-  WideToAnsiCounted(wide, length, buffer);
-  buffer[length] = 0;
+  // The ANSI text may be shorter than the wide one: the system may compose
+  // a letter and a combining mark into one precomposed character.
+  buffer[WideToAnsiCounted(wide, length, buffer)] = 0;
   text_ = buffer;
 }
 

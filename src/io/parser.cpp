@@ -491,8 +491,10 @@ MIME_EXTERN int MIMEAPI MimeParseBufferW(MessageHandle handle, const MIMEWCHAR* 
     SetLastErrorCode(MIME_ERROR_PARSE_MESSAGE);
     return 0;
   }
-  WideToAnsiCounted(text, static_cast<size_t>(count), ansi);
-  int result = MimeParseBufferA(handle, ansi, count);
+  // Only the bytes the conversion wrote count: a composed character takes
+  // one byte for two units.
+  const size_t written = WideToAnsiCounted(text, static_cast<size_t>(count), ansi);
+  int result = MimeParseBufferA(handle, ansi, static_cast<int>(written));
   platform::Free(ansi);
   return result;
 }

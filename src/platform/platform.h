@@ -158,10 +158,12 @@ int ErrorTextW(int code, char16_t* buffer, int size);
 // ---------------------------------------------------------------------------
 // Text: the ANSI code page and UTF-16.
 
-// Converts `count` UTF-16 units to ANSI bytes, one byte per unit; a unit
-// without an ANSI form becomes '?'. Writes at most `capacity` bytes and
-// returns the number written. Nothing is terminated that the input does
-// not terminate.
+// Converts `count` UTF-16 units to ANSI bytes, one byte per unit in a
+// single-byte code page, except where the system composes a letter and a
+// combining mark into one precomposed character (Windows does; the POSIX
+// backend does not); a unit without an ANSI form becomes '?'. Writes at
+// most `capacity` bytes and returns the number written. Nothing is
+// terminated that the input does not terminate.
 size_t WideToAnsi(const char16_t* wide, size_t count, char* ansi,
                   size_t capacity);
 // Converts `count` ANSI bytes to UTF-16 units, at most `capacity` units;

@@ -1,13 +1,14 @@
 // The fixture of the attaching, extraction and content-type tests: a fresh
 // message, a directory for the test's files, an empty temporary directory
-// (TMPDIR) that must be empty again after each test, and a registry of the
-// test's own (ORNAMAIL_MIME_TYPES), empty unless the test writes one.
+// that must be empty again after each test, and the content-type registry
+// as the test sets it up (on Linux empty unless the test registers types).
 #ifndef ORNAMAIL_TESTS_ATTACH_ATTACH_FIXTURE_H
 #define ORNAMAIL_TESTS_ATTACH_ATTACH_FIXTURE_H
 
 #include <optional>
 #include <string>
 
+#include "support/platform_expectations.h"
 #include "support/test_support.h"
 
 namespace ornamail_test {
@@ -27,20 +28,12 @@ class AttachTest : public MessageTest {
     return path;
   }
 
-  // Makes `contents` the registry of the following lookups.
-  void UseMimeTypes(const std::string& contents) {
-    const std::string path = files.File("mime.types");
-    WriteFile(path, contents);
-    registry_.emplace("ORNAMAIL_MIME_TYPES", path);
-  }
-
   ScratchDir files;
   ScratchDir temp;
+  ScopedRegistry registry;
 
  private:
-  ScopedEnvironment tmpdir_{"TMPDIR", temp.path()};
-  ScopedEnvironment noRegistry_{"ORNAMAIL_MIME_TYPES", ""};
-  std::optional<ScopedEnvironment> registry_;
+  ScopedTempDirectory tmpdir_{temp.path()};
 };
 
 }  // namespace ornamail_test

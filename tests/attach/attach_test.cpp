@@ -178,6 +178,8 @@ TEST_F(AttachFileTest, DispositionNameIsThePathAfterItsLastBackslashElseSlash) {
       {"plain.gif", "plain.gif"},
   };
   ScopedCurrentDirectory here(files.path());
+  // On Windows the backslash separates a directory of its own.
+  std::filesystem::create_directories(files.File("docs/x"));
   for (const NameCase& c : cases) {
     WriteFile(c.relative, "GIF89a");
     ASSERT_EQ(1, MimeAttachFileA(h, c.relative)) << c.relative;
@@ -187,7 +189,8 @@ TEST_F(AttachFileTest, DispositionNameIsThePathAfterItsLastBackslashElseSlash) {
 }
 
 TEST_F(AttachFileTest, ContentTypeComesFromRegistrationsRegistryTableAndContent) {
-  UseMimeTypes("image/x-registry reg gif\n");
+  registry.Register(".reg", "image/x-registry");
+  registry.Register(".gif", "image/x-registry");
   ASSERT_EQ(1, MimeSetFileContentTypeA(h, 1, "x-mine", "mine"));
   struct TypeCase {
     const char* name;
@@ -223,7 +226,10 @@ TEST_F(AttachFileTest, WideFormsAttachTheSameWay) {
 // Failures
 
 TEST_F(AttachFileTest, RefusedFilesLeaveTheMessageAlone) {
-  UseMimeTypes("message/rfc822 eml\nmultipart/x-bundle bundle\nchemical/x-pdb pdb\n");
+  registry.Register(".eml", "message/rfc822");
+  registry.Register(".bundle", "multipart/x-bundle");
+  registry.Register(".pdb", "chemical/x-pdb");
+  registry.Forget(".wrl");
   std::filesystem::create_directory(files.File("folder.txt"));
   struct RefusalCase {
     std::string path;
@@ -287,7 +293,7 @@ TEST_F(AttachFileTest, NoRoomForAPartFailsWithThePartError) {
 TEST_F(AttachFileTest, TemporaryFileThatCannotBeMadeFailsTheEncoding) {
   const std::string path = MakeFile("a.gif", "GIF89a");
   {
-    ScopedEnvironment nowhere("TMPDIR", files.File("no-such-directory"));
+    ScopedTempDirectory nowhere(files.File("no-such-directory"));
     EXPECT_EQ(0, MimeAttachFileA(h, path.c_str()));
     EXPECT_EQ(static_cast<unsigned>(MIME_ERROR_ENCODE_ATTACHMENT), LastError());
     // 7bit needs no temporary file.

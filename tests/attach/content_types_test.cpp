@@ -9,6 +9,7 @@
 #include "core/message_store.h"
 #include "ornamail.h"
 #include "platform/platform.h"
+#include "support/platform_expectations.h"
 
 namespace ornamail_test {
 namespace {
@@ -40,6 +41,10 @@ struct NameCase {
 };
 
 TEST_F(ContentTypesTest, BuiltInTableMatchesTheLastExtensionOfTheBaseNameIgnoringCase) {
+  for (const char* extension : {".pdf", ".gz", ".mpg", ".mpeg", ".hqx", ".movie", ".shtml", ".class", ".jpe", ".xlc",
+                                ".gif", ".txt", ".z"}) {
+    registry.Forget(extension);
+  }
   const NameCase cases[] = {
       {"C:\\docs\\report.PDF", 1, "application/pdf"},
       {"archive.tar.gz", 1, "application/x-gzip"},
@@ -78,7 +83,7 @@ TEST_F(ContentTypesTest, ContentDecidesWithoutAKnownExtension) {
   const ContentCase cases[] = {
       {"hello", "hello", 6, "text/plain"},
       {"controls", "a\tb\r\nc\x0b\x0c ~", 6, "text/plain"},
-      {"nul", std::string("ab\0cd", 5), 1, "application/octet-stream"},
+      {"zero", std::string("ab\0cd", 5), 1, "application/octet-stream"},
       {"high", "caf\xe9", 1, "application/octet-stream"},
       {"del", "a\x7f", 1, "application/octet-stream"},
       {"unit", "a\x1f", 1, "application/octet-stream"},
@@ -133,39 +138,27 @@ TEST_F(ContentTypesTest, LookupErrors) {
 }
 
 // ---------------------------------------------------------------------------
-// The registry (a mime.types file of the test's own)
-
-constexpr char kMimeTypes[] =
-    "# comment line naming gif and pdb\n"
-    "image/x-custom-gif\t\tgif GIF87\r\n"
-    "message/rfc822 eml mht\n"
-    "chemical/x-pdb PDB xyz   # a trailing comment: wrl\n"
-    "multipart/x-bundle bundle\n"
-    "Text/X-Log log\n"
-    "   application/x-indented   ind\n"
-    "app/short sho\n"
-    "/nothing slash\n"
-    "audio/first dup\n"
-    "video/second dup\n"
-    "x-none/thing\n"
-    "text/no-final-newline last";
+// The registry (how each platform's registry is read is tested beside its
+// backend, tests/platform/)
 
 TEST_F(ContentTypesTest, RegistryAnswersBeforeTheTable) {
-  UseMimeTypes(kMimeTypes);
+  registry.Register(".gif", "image/x-custom-gif");
+  registry.Register(".GIF87", "image/x-custom-gif");
+  registry.Register(".eml", "message/rfc822");
+  registry.Register(".bundle", "multipart/x-bundle");
+  registry.Register(".log", "Text/X-Log");
+  registry.Register(".sho", "app/short");
+  registry.Register(".slash", "/nothing");
+  registry.Forget(".pdf");
   const NameCase cases[] = {
       {"a.gif", 3, "image/x-custom-gif"},  // the table would give image/gif
       {"a.GiF87", 3, "image/x-custom-gif"},
       {"mail.eml", 4, "message/rfc822"},
-      {"a.mht", 4, "message/rfc822"},
       {"bundle.bundle", 5, "multipart/x-bundle"},
       {"run.log", 6, "Text/X-Log"},  // the registry's text as it stands
-      {"x.ind", 1, "application/x-indented"},
-      {"x.sho", 1, "app/short"},      // a prefix of a type name matches
-      {"x.slash", 1, "/nothing"},     // nothing before the slash
-      {"x.dup", 2, "audio/first"},    // the first line wins
-      {"x.last", 6, "text/no-final-newline"},
+      {"x.sho", 1, "app/short"},     // a prefix of a type name matches
+      {"x.slash", 1, "/nothing"},    // nothing before the slash
       {"x.pdf", 1, "application/pdf"},  // not registered: the table
-      {"x.wrl", 0, "model/vrml"},       // a comment lists nothing
   };
   for (const NameCase& c : cases) {
     const Lookup result = LookUp(h, c.name);
@@ -175,7 +168,7 @@ TEST_F(ContentTypesTest, RegistryAnswersBeforeTheTable) {
 }
 
 TEST_F(ContentTypesTest, RegistryTypeOfUnknownTopLevelEndsTheLookup) {
-  UseMimeTypes(kMimeTypes);
+  registry.Register(".pdb", "chemical/x-pdb");
   MimeSetLastError(777);
   // Text content would say text/plain; the registry's answer stops first.
   const Lookup result = LookUp(h, MakeFile("protein.pdb", "ATOM 1"));
@@ -188,7 +181,8 @@ TEST_F(ContentTypesTest, OverlongRegistryValueCountsAsMissing) {
   // 126 characters fit with the terminator in 127 bytes; 127 do not.
   const std::string fits = "text/" + std::string(121, 'f');
   const std::string tooLong = "image/" + std::string(121, 'g');
-  UseMimeTypes(fits + " fit\n" + tooLong + " gif\n");
+  registry.Register(".fit", fits);
+  registry.Register(".gif", tooLong);
   char buffer[256];
   EXPECT_EQ(6, MimeGetFileContentTypeA(h, "a.fit", buffer, sizeof buffer));
   EXPECT_EQ(fits, buffer);
@@ -197,40 +191,18 @@ TEST_F(ContentTypesTest, OverlongRegistryValueCountsAsMissing) {
 }
 
 TEST_F(ContentTypesTest, RegistryChangesTakeEffectAtTheNextLookup) {
-  UseMimeTypes("image/one gif\n");
+  registry.Register(".gif", "image/one");
   EXPECT_EQ("image/one", LookUp(h, "a.gif").text);
-  UseMimeTypes("image/two gif\n");
+  registry.Register(".gif", "image/two");
   EXPECT_EQ("image/two", LookUp(h, "a.gif").text);
-  WriteFile(files.File("mime.types"), "image/three gif\n");  // same path, same size
-  EXPECT_EQ("image/three", LookUp(h, "a.gif").text);
-  {
-    ScopedEnvironment none("ORNAMAIL_MIME_TYPES", "");
-    EXPECT_EQ("image/gif", LookUp(h, "a.gif").text);
-  }
-  {
-    ScopedEnvironment missing("ORNAMAIL_MIME_TYPES", files.File("no-such-file"));
-    EXPECT_EQ("image/gif", LookUp(h, "a.gif").text);
-  }
-  EXPECT_EQ("image/three", LookUp(h, "a.gif").text);
-}
-
-TEST_F(ContentTypesTest, RegistryReadsLongLinesAndFiles) {
-  std::string contents;
-  for (int i = 0; i < 5000; ++i) contents += "application/x-filler-" + std::to_string(i) + " f" + std::to_string(i) + "\n";
-  std::string longLine = "text/long";
-  for (int i = 0; i < 3000; ++i) longLine += " e" + std::to_string(i);
-  contents += longLine + " wanted\n";
-  UseMimeTypes(contents);
-  EXPECT_EQ("text/long", LookUp(h, "a.wanted").text);
-  EXPECT_EQ("application/x-filler-4999", LookUp(h, "a.f4999").text);
-  EXPECT_EQ("text/long", LookUp(h, "a.e2999").text);
+  registry.Forget(".gif");
+  EXPECT_EQ("image/gif", LookUp(h, "a.gif").text);
 }
 
 TEST(Registry, AnswersOnlyForAnExtensionWithItsFullStop) {
-  ScratchDir dir;
-  const std::string path = dir.File("mime.types");
-  WriteFile(path, "text/plain txt\n");
-  ScopedEnvironment registry("ORNAMAIL_MIME_TYPES", path);
+  ScopedRegistry registry;
+  registry.Register(".txt", "text/plain");
+  registry.Forget(".tx");
   char buffer[16];
   EXPECT_EQ(10, ornamail::platform::RegistryContentType(".TXT", buffer, sizeof buffer));
   EXPECT_STREQ("text/plain", buffer);
@@ -246,7 +218,7 @@ TEST(Registry, AnswersOnlyForAnExtensionWithItsFullStop) {
 // Registrations
 
 TEST_F(ContentTypesTest, RegistrationAnswersFirstAndOnlyOnItsMessage) {
-  UseMimeTypes("text/from-registry log\n");
+  registry.Register(".log", "text/from-registry");
   ASSERT_EQ(1, MimeSetFileContentTypeA(h, 6, "x-log", ".log"));
   const Lookup result = LookUp(h, "C:\\logs\\a.LOG");
   EXPECT_EQ(6, result.id);

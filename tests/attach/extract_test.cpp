@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -254,10 +255,10 @@ TEST_F(ExtractTest, NameFromTheMessageLandsInTheCurrentDirectory) {
 TEST_F(ExtractTest, ATargetGivenByTheCallerIsUsedAsGiven) {
   AddPart({{"Content-Disposition", "attachment; filename=\"safe.txt\""}, {"Content-Transfer-Encoding", "base64"}},
           "Z2l2ZW4=\r\n");
-  const std::string target = files.File("given\x01 name .");
-  ASSERT_EQ(1, MimeExtractFileA(h, target.c_str()));
-  EXPECT_EQ("given", ReadFile(target));
-  EXPECT_EQ((std::vector<std::string>{"given\x01 name ."}), files.Entries());
+  const std::string name = FileNameOnlyACallerGives();
+  ASSERT_EQ(1, MimeExtractFileA(h, files.File(name).c_str()));
+  EXPECT_EQ("given", ReadFile(files.File(name)));
+  EXPECT_EQ((std::vector<std::string>{name}), files.Entries());
 }
 
 TEST_F(ExtractTest, NamesThatAreNoFileOfTheirOwnAreRefused) {
@@ -327,7 +328,7 @@ TEST_F(ExtractTest, ExtractionFailures) {
 
   AddPart({{"Content-Transfer-Encoding", "base64"}}, "bmV3\r\n");
   {
-    ScopedEnvironment nowhere("TMPDIR", files.File("no-such-directory"));
+    ScopedTempDirectory nowhere(files.File("no-such-directory"));
     EXPECT_EQ(0, MimeExtractFileA(h, "out"));
     EXPECT_EQ(static_cast<unsigned>(MIME_ERROR_DECODE_ATTACHMENT), LastError()) << "no temporary file";
   }
@@ -349,6 +350,18 @@ TEST_F(ExtractTest, WideTargetIsConverted) {
   ScopedCurrentDirectory here(files.path());
   ASSERT_EQ(1, MimeExtractFileW(h, nullptr));
   EXPECT_EQ("wide", ReadFile("w.txt"));
+}
+
+// A character without its own ANSI form never becomes a look-alike
+// separator: "sub" + FULLWIDTH SOLIDUS + "x.bin" names no file in "sub".
+TEST_F(ExtractTest, WideTargetGainsNoSeparatorFromLookAlikes) {
+  AddPart({{"Content-Transfer-Encoding", "base64"}}, "bmV3\r\n");
+  std::filesystem::create_directory(files.File("sub"));
+  for (const char16_t* lookalike : {u"\uFF0F", u"\u2215", u"\uFF3C"}) {
+    const WideString target = Wide(files.File("sub")) + Wide(lookalike) + Wide("x.bin");
+    MimeExtractFileW(h, target.c_str());
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(files.File("sub")));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/platform_expectations.h"
 #include "support/test_support.h"
 
 namespace ornamail {
@@ -17,21 +18,22 @@ using ornamail_test::AllByteValues;
 using ornamail_test::FileExists;
 using ornamail_test::RandomBytes;
 using ornamail_test::ReadFile;
+using ornamail_test::ScopedTempDirectory;
 using ornamail_test::ScratchDir;
 using ornamail_test::WriteFile;
 
 // Each test works in a scratch directory that is also the current directory
-// and TMPDIR, so names taken from messages land there, and a test can check
-// that nothing was left behind.
+// and the temporary directory, so names taken from messages land there, and
+// a test can check that nothing was left behind.
 class FileCodecsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
     here_.emplace(dir_.path());
-    tmpdir_.emplace("TMPDIR", temp_.path());
+    tempDirectory_.emplace(temp_.path());
   }
   void TearDown() override {
-    tmpdir_.reset();
+    tempDirectory_.reset();
     here_.reset();
     platform::SetAllocationFailureCountdown(0);
   }
@@ -51,7 +53,7 @@ class FileCodecsTest : public ::testing::Test {
 
  private:
   std::optional<ornamail_test::ScopedCurrentDirectory> here_;
-  std::optional<ornamail_test::ScopedEnvironment> tmpdir_;
+  std::optional<ScopedTempDirectory> tempDirectory_;
 };
 
 // ---------------------------------------------------------------------------
@@ -96,8 +98,10 @@ TEST_F(FileCodecsTest, UuencodesAnEmptyFile) {
 }
 
 TEST_F(FileCodecsTest, BeginLineNamesTheTextAfterTheLastBackslash) {
-  // Backslashes are ordinary file name bytes here, so the file can exist.
-  const std::string source = Write("C:\\dir\\a.txt", "x");
+  // On Linux the backslash is an ordinary file name byte; on Windows it
+  // separates the directory "sub" from the name. Either way the file exists.
+  std::filesystem::create_directory(Path("sub"));
+  const std::string source = Write("sub\\a.txt", "x");
   ASSERT_EQ(kDriverSucceeded, UuencodeFile(source.c_str(), Path("out").c_str()));
   EXPECT_EQ(0u, ReadFile(Path("out")).rfind("begin 644 a.txt\r\n", 0));
   // Slashes alone are no separator for this name: the path stays whole.
@@ -110,6 +114,7 @@ TEST_F(FileCodecsTest, BeginLineNamesTheTextAfterTheLastBackslash) {
 // file is called: line breaks in the name become '_', and a path too long
 // for the decoder's line is cut.
 TEST_F(FileCodecsTest, ABeginLineNameNeverBreaksTheEncoding) {
+  if (!ornamail_test::FileNamesMayHoldAnyByte()) GTEST_SKIP() << "no such file names here";
   std::string deep = dir_.path();
   for (int level = 0; level < 6; ++level) {
     deep += "/" + std::string(200, static_cast<char>('a' + level));

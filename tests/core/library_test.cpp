@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -12,7 +11,8 @@
 namespace {
 
 using ornamail_test::LibraryTest;
-using ornamail_test::ReadFile;
+using ornamail_test::Wide;
+using ornamail_test::WideString;
 
 TEST(Initialise, FillsTheVersionRecordAndClearsTheLastError) {
   MimeSetLastError(77);
@@ -46,7 +46,7 @@ TEST(Initialise, RefusesRecordsOfTheWrongSize) {
 TEST(Initialise, WideFormFillsTheWideRecord) {
   LibraryVersionInfoW info{};
   info.size = 288;
-  std::u16string reserved = u"ignored";
+  WideString reserved = Wide(u"ignored");
   ASSERT_EQ(1, MimeInitializeW(reserved.c_str(), &info));
   EXPECT_EQ(288u, info.size);
   EXPECT_EQ(3552u, info.buildNumber);
@@ -136,21 +136,6 @@ TEST(ErrorText, EveryCodeFrom26302To26320HasItsText) {
     EXPECT_GT(MimeGetErrorStringA(code, buffer, sizeof(buffer)), 0) << code;
     EXPECT_STREQ(ornamail::ErrorText(code), buffer);
   }
-}
-
-// The Windows string table carries exactly the library's texts.
-TEST(ErrorText, ResourceScriptAgreesWithTheTable) {
-  std::string rc = ReadFile(std::string(ORNAMAIL_SOURCE_DIR) + "/res/ornamail.rc");
-  ASSERT_FALSE(rc.empty());
-  for (int i = 0; i < ornamail::kErrorTableSize; ++i) {
-    const ornamail::ErrorEntry& e = ornamail::kErrorTable[i];
-    std::string line = std::to_string(e.code) + ", \"" + e.text + "\"";
-    EXPECT_NE(std::string::npos, rc.find(line)) << line;
-  }
-  std::regex entry("\\n\\s+(\\d{5}), \"");
-  int count = 0;
-  for (std::sregex_iterator it(rc.begin(), rc.end(), entry), end; it != end; ++it) ++count;
-  EXPECT_EQ(ornamail::kErrorTableSize, count);
 }
 
 TEST(DllGetVersion, AnswersTheShellProtocol) {

@@ -16,6 +16,7 @@
 namespace {
 
 using ornamail_test::Header;
+using ornamail_test::Wide;
 using ornamail_test::HeaderNames;
 using ornamail_test::LibraryTest;
 using ornamail_test::MessageTest;
@@ -167,7 +168,7 @@ TEST_F(MessageTest, ResetFreesEverythingAndKeepsTheHandle) {
   ornamail::MessageRecord* m = ornamail::ValidateHandle(h);
   m->boundaries[1] = ornamail::CopyString("extra");
   m->boundaryDepth = 1;
-  const MIMEWCHAR* wide = MimeGetMessageHeaderW(h, u"Subject");
+  const MIMEWCHAR* wide = MimeGetMessageHeaderW(h, Wide(u"Subject").c_str());
   ASSERT_NE(nullptr, wide);
   MimeSetLastError(5);
   ASSERT_EQ(1, MimeResetMessage(h));
@@ -197,7 +198,7 @@ TEST_F(MessageTest, ResultRingHands128DistinctBuffersThenReuses) {
   std::set<const MIMEWCHAR*> seen;
   std::vector<const MIMEWCHAR*> order;
   for (int i = 0; i < 128; ++i) {
-    const MIMEWCHAR* w = MimeGetMessageHeaderW(h, u"Content-Type");
+    const MIMEWCHAR* w = MimeGetMessageHeaderW(h, Wide(u"Content-Type").c_str());
     ASSERT_NE(nullptr, w);
     seen.insert(w);
     order.push_back(w);
@@ -207,7 +208,7 @@ TEST_F(MessageTest, ResultRingHands128DistinctBuffersThenReuses) {
   ornamail::MessageRecord* m = ornamail::ValidateHandle(h);
   EXPECT_EQ(0, m->ringIndex) << "the first buffer of a new message is slot 1, so the 128th is slot 0";
   void* firstSlot = m->resultBuffers[1];
-  MimeGetMessageHeaderW(h, u"Content-Type");
+  MimeGetMessageHeaderW(h, Wide(u"Content-Type").c_str());
   EXPECT_EQ(1, m->ringIndex);
   EXPECT_NE(nullptr, m->resultBuffers[1]);
   (void)firstSlot;
@@ -216,7 +217,7 @@ TEST_F(MessageTest, ResultRingHands128DistinctBuffersThenReuses) {
 TEST_F(MessageTest, RingBufferFailureReportsOutOfMemory) {
   EXPECT_EQ(nullptr, ornamail::TakeResultBuffer(h, -1));
   ornamail::platform::SetAllocationFailureCountdown(1);
-  const MIMEWCHAR* w = MimeGetMessageHeaderW(h, u"MIME-Version");
+  const MIMEWCHAR* w = MimeGetMessageHeaderW(h, Wide(u"MIME-Version").c_str());
   ornamail::platform::SetAllocationFailureCountdown(0);
   EXPECT_EQ(nullptr, w);
   EXPECT_EQ(unsigned(MIME_ERROR_OUT_OF_MEMORY), MimeGetLastError());

@@ -15,16 +15,16 @@ namespace {
 
 using ornamail_test::FileExists;
 using ornamail_test::ReadFile;
-using ornamail_test::ScopedEnvironment;
+using ornamail_test::ScopedTempDirectory;
 using ornamail_test::ScratchDir;
 using ornamail_test::WriteFile;
 
-// Points TMPDIR at a scratch directory for each test; the old value comes
+// Points the temporary directory at a scratch directory for each test; the old value comes
 // back afterwards.
 class TempFileTest : public ornamail_test::MessageTest {
  protected:
   ScratchDir temp_;
-  ScopedEnvironment tmpdir_{"TMPDIR", temp_.path()};
+  ScopedTempDirectory tmpdir_{temp_.path()};
 };
 
 TEST_F(TempFileTest, MakeTempFileNameCreatesAnEmptyFileInTmpdir) {
@@ -44,7 +44,7 @@ TEST_F(TempFileTest, MakeTempFileNameCreatesAnEmptyFileInTmpdir) {
 TEST_F(TempFileTest, MakeTempFileNameFailsWhenNoFileCanBeMade) {
   char buffer[kTempPathSize];
   EXPECT_EQ(0, MakeTempFileName(buffer, 8));  // too small for the path
-  setenv("TMPDIR", temp_.File("no-such-dir").c_str(), 1);
+  ScopedTempDirectory missing(temp_.File("no-such-dir"));
   EXPECT_EQ(0, MakeTempFileName(buffer, sizeof buffer));
   EXPECT_EQ(0, MakeTempFileName(nullptr, sizeof buffer));
 }
@@ -70,7 +70,7 @@ TEST_F(TempFileTest, AMissingTemporaryDirectoryFailsEveryCallTheSameWay) {
   WriteFile(gif, "GIF89a");
   ASSERT_EQ(1, MimeAttachFileA(h, gif.c_str()));
   ASSERT_NE(-1, MimeSetMessagePart(h, 2));
-  setenv("TMPDIR", temp_.File("no-such-dir").c_str(), 1);
+  ScopedTempDirectory missing(temp_.File("no-such-dir"));
   const auto filesBefore = files.Entries();
   const auto tempBefore = temp_.Entries();
 

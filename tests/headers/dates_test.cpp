@@ -11,6 +11,7 @@
 #include "headers/dates.h"
 #include "ornamail.h"
 #include "platform/platform.h"
+#include "support/platform_expectations.h"
 #include "support/test_support.h"
 
 namespace {
@@ -35,10 +36,17 @@ class UtcDates : public ::testing::Test {
 class OneHourEastDates : public ::testing::Test {
   ScopedTimeZone zone_{kOneHourEast};
 };
-class DaylightSavingDates : public ::testing::Test {
+// Zones with a daylight-saving rule, for a C runtime that follows one.
+class DaylightRuleDates : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ornamail_test::FollowsTzDaylightRules()) GTEST_SKIP() << "the C runtime applies no TZ daylight rule";
+  }
+};
+class DaylightSavingDates : public DaylightRuleDates {
   ScopedTimeZone zone_{kCentralEurope};
 };
-class AlwaysSummerDates : public ::testing::Test {
+class AlwaysSummerDates : public DaylightRuleDates {
   ScopedTimeZone zone_{kAlwaysSummer};
 };
 
@@ -492,7 +500,7 @@ TEST_F(UtcDates, WideParseMatchesTheAnsiForm) {
   EXPECT_EQ(kJan1st2001 + 12 * 3600 + 45, time);
   EXPECT_EQ(18000, zone);
   // Characters outside the ANSI code page separate tokens.
-  EXPECT_EQ(1, MimeParseDateW(u"1\u20ACJan\u20AC2001", 0, &time, &zone));
+  EXPECT_EQ(1, MimeParseDateW(Wide(u"1\u20ACJan\u20AC2001").c_str(), 0, &time, &zone));
   EXPECT_EQ(kJan1st2001, time);
 
   time = 1;
@@ -500,7 +508,7 @@ TEST_F(UtcDates, WideParseMatchesTheAnsiForm) {
   EXPECT_EQ(0, MimeParseDateW(nullptr, 0, &time, &zone));
   EXPECT_EQ(0, time);
   EXPECT_EQ(0, zone);
-  EXPECT_EQ(0, MimeParseDateW(u"", 1, &time, &zone));
+  EXPECT_EQ(0, MimeParseDateW(Wide(u"").c_str(), 1, &time, &zone));
 }
 
 }  // namespace

@@ -34,13 +34,13 @@ void ComposeHeaders(FaultRun& run, MessageHandle h) {
   if (!set("From", "Alice <alice@example.com>") || !set("Subject", "first subject") || !set("X-Long", LongValue())) {
     return;
   }
-  const std::u16string to = Wide("Bob <bob@example.com>");
-  if (!run.Check(MimeSetMessageHeaderW(h, u"To", to.c_str()) == 1, "MimeSetMessageHeaderW", {kNoMemory})) return;
-  const std::u16string comment = Wide(LongValue());
-  if (!run.Check(MimeSetMessageHeaderW(h, u"Comments", comment.c_str()) == 1, "MimeSetMessageHeaderW", {kNoMemory})) {
+  const WideString to = Wide("Bob <bob@example.com>");
+  if (!run.Check(MimeSetMessageHeaderW(h, Wide(u"To").c_str(), to.c_str()) == 1, "MimeSetMessageHeaderW", {kNoMemory})) return;
+  const WideString comment = Wide(LongValue());
+  if (!run.Check(MimeSetMessageHeaderW(h, Wide(u"Comments").c_str(), comment.c_str()) == 1, "MimeSetMessageHeaderW", {kNoMemory})) {
     return;
   }
-  const MIMEWCHAR* readComment = MimeGetMessageHeaderW(h, u"Comments");
+  const MIMEWCHAR* readComment = MimeGetMessageHeaderW(h, Wide(u"Comments").c_str());
   if (!run.Check(readComment != nullptr, "MimeGetMessageHeaderW", {kNoMemory})) return;
   EXPECT_EQ(LongValue(), Narrow(readComment));
   if (!set("Content-Type", "multipart/mixed; boundary=\"sweep\"") || !set("Subject", kSubject)) return;
@@ -50,7 +50,7 @@ void ComposeHeaders(FaultRun& run, MessageHandle h) {
   const char* subject = MimeGetMessageHeaderA(h, "Subject");
   if (!run.Check(subject != nullptr, "MimeGetMessageHeaderA", {kNoMemory})) return;
   EXPECT_EQ(kSubject, std::string(subject));
-  const MIMEWCHAR* from = MimeGetMessageHeaderW(h, u"From");
+  const MIMEWCHAR* from = MimeGetMessageHeaderW(h, Wide(u"From").c_str());
   if (!run.Check(from != nullptr, "MimeGetMessageHeaderW", {kNoMemory})) return;
   EXPECT_EQ("Alice <alice@example.com>", Narrow(from));
 

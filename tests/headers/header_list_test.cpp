@@ -8,6 +8,7 @@
 #include "core/text_util.h"
 #include "headers/header_list.h"
 #include "platform/platform.h"
+#include "support/platform_expectations.h"
 #include "support/test_support.h"
 
 namespace {
@@ -15,6 +16,8 @@ namespace {
 using ornamail_test::Header;
 using ornamail_test::MessageTest;
 using ornamail_test::Narrow;
+using ornamail_test::Wide;
+using ornamail_test::WideString;
 
 // Names in walking order, and in listing order.
 std::vector<std::string> Walk(MessageHandle h) { return ornamail_test::HeaderNames(h); }
@@ -160,16 +163,24 @@ TEST_F(HeaderListTest, EnumCountsBeyondTheArrayAndTheWideFormStoresAtMostIt) {
 }
 
 TEST_F(HeaderListTest, WideFormsConvertBothWays) {
-  ASSERT_EQ(1, MimeSetMessageHeaderW(h, u"X-W", u"caf\u00e9 \u20ac"));
-  EXPECT_EQ("caf\xe9 ?", Header(h, "X-W"));
-  EXPECT_EQ(u"caf\u00e9 ?", std::u16string(MimeGetMessageHeaderW(h, u"x-w")));
+  ASSERT_EQ(1, MimeSetMessageHeaderW(h, Wide(u"X-W").c_str(), Wide(u"caf\u00e9 \u20ac").c_str()));
+  // The euro sign has an ANSI form only in some code pages.
+  EXPECT_EQ(std::string("caf\xe9 ") + ornamail_test::EuroSignInAnsi(), Header(h, "X-W"));
+  EXPECT_EQ(Wide(u"caf\u00e9 ") + ornamail_test::EuroSignReadBack(),
+            WideString(MimeGetMessageHeaderW(h, Wide(u"x-w").c_str())));
   MIMEWCHAR name[4];
   MIMEWCHAR value[6];
   ASSERT_EQ(1, MimeGetFirstMessageHeaderW(h, name, 4, value, 6));
-  EXPECT_EQ(u"X-W", std::u16string(name));
-  EXPECT_EQ(u"caf\u00e9 ", std::u16string(value));
-  EXPECT_EQ(1, MimeDeleteMessageHeaderW(h, u"X-W"));
-  EXPECT_EQ(nullptr, MimeGetMessageHeaderW(h, u"X-W"));
+  EXPECT_EQ(Wide(u"X-W"), WideString(name));
+  EXPECT_EQ(Wide(u"caf\u00e9 "), WideString(value));
+  // A letter with a combining mark may become one ANSI character.
+  ASSERT_EQ(1, MimeSetMessageHeaderW(h, Wide(u"X-W").c_str(), Wide(u"caf" u"e\u0301").c_str()));
+  EXPECT_EQ("caf" + ornamail_test::DecomposedEAcuteInAnsi(), Header(h, "X-W"));
+  // No look-alike stands in for a character the code page lacks.
+  ASSERT_EQ(1, MimeSetMessageHeaderW(h, Wide(u"X-W").c_str(), Wide(u"\u0100\uFF0F\u2215").c_str()));
+  EXPECT_EQ("???", Header(h, "X-W"));
+  EXPECT_EQ(1, MimeDeleteMessageHeaderW(h, Wide(u"X-W").c_str()));
+  EXPECT_EQ(nullptr, MimeGetMessageHeaderW(h, Wide(u"X-W").c_str()));
 }
 
 TEST_F(HeaderListTest, LastHeaderFollowsSetsAndForgetsDeletedEntries) {

@@ -16,11 +16,13 @@
 #include "headers/header_list.h"
 #include "ornamail.h"
 #include "platform/platform.h"
+#include "support/platform_expectations.h"
 #include "support/test_support.h"
 
 namespace {
 
 using ornamail_test::Header;
+using ornamail_test::WideString;
 using ornamail_test::MessageTest;
 using ornamail_test::Narrow;
 using ornamail_test::Wide;
@@ -87,11 +89,18 @@ struct NowZone {
   const char* name;
   const char* tz;
   const char* zoneText;  // the zone the formatted current time must show
+  bool daylightRule;     // the zone needs a C runtime that follows TZ rules
 };
 
 class NowProperties : public PropertiesTest, public ::testing::WithParamInterface<NowZone> {
  protected:
   NowProperties() : PropertiesTest(GetParam().tz) {}
+  void SetUp() override {
+    if (GetParam().daylightRule && !ornamail_test::FollowsTzDaylightRules()) {
+      GTEST_SKIP() << "the C runtime applies no TZ daylight rule";
+    }
+    PropertiesTest::SetUp();
+  }
   int64_t Clock() { return ornamail::platform::TimeNow(); }
 };
 
@@ -122,9 +131,9 @@ TEST_P(NowProperties, SettingNullOrEmptyStoresNow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, NowProperties,
-                         ::testing::Values(NowZone{"Utc", kUtc, "+0000"},
-                                           NowZone{"OneHourEast", kOneHourEast, "+0100"},
-                                           NowZone{"AlwaysSummer", kAlwaysSummer, "+0200"}),
+                         ::testing::Values(NowZone{"Utc", kUtc, "+0000", false},
+                                           NowZone{"OneHourEast", kOneHourEast, "+0100", false},
+                                           NowZone{"AlwaysSummer", kAlwaysSummer, "+0200", true}),
                          [](const ::testing::TestParamInfo<NowZone>& info) { return info.param.name; });
 
 // An empty Date field counts as missing. The header functions never store
@@ -308,8 +317,8 @@ TEST_F(UtcProperties, VersionLivesOnPartZero) {
   ASSERT_EQ(1, MimeSetMessageVersionA(h, nullptr));
   EXPECT_EQ(2, MimeGetMessagePart(h));
   EXPECT_STREQ("1.0", MimeGetMessageVersionA(h));
-  ASSERT_EQ(1, MimeSetMessageVersionW(h, u"2.5 (experimental)"));
-  EXPECT_EQ(u"2.5 (experimental)", std::u16string(MimeGetMessageVersionW(h)));
+  ASSERT_EQ(1, MimeSetMessageVersionW(h, Wide(u"2.5 (experimental)").c_str()));
+  EXPECT_EQ(Wide(u"2.5 (experimental)"), WideString(MimeGetMessageVersionW(h)));
   EXPECT_EQ(nullptr, MimeGetMessageHeaderA(h, "MIME-Version")) << "part 2 has none";
   MimeSetMessagePart(h, 0);
   EXPECT_EQ("2.5 (experimental)", Header(h, "MIME-Version"));
@@ -480,7 +489,7 @@ TEST_F(UtcProperties, BoundaryLevelOutsideTheStackIsRefused) {
 // The wide date forms.
 
 TEST_F(OneHourEastProperties, WideDateFormsConvertBothWays) {
-  std::u16string date = Wide("2 Jan 2001 14:05 +0000");
+  WideString date = Wide("2 Jan 2001 14:05 +0000");
   ASSERT_EQ(1, MimeSetMessageDateW(h, date.c_str(), 1));
   EXPECT_EQ("Tue, 02 Jan 2001 15:05:00 +0100", PartZeroDate());
   EXPECT_EQ("Tue, 02 Jan 2001 15:05:00 +0100", Text(MimeGetMessageDateW(h, 0)));
@@ -488,9 +497,9 @@ TEST_F(OneHourEastProperties, WideDateFormsConvertBothWays) {
   SetHeader("Date", "Mon, 1 Jan 2001 12:00:45 -0500");
   EXPECT_EQ("Mon, 01 Jan 2001 18:00:45 +0100", Text(MimeGetMessageDateW(h, 1)));
 
-  std::u16string unparsed = Wide("01 Jan 1969 \xE9t\xE9");
+  WideString unparsed = Wide("01 Jan 1969 \xE9t\xE9");
   ASSERT_EQ(1, MimeSetMessageDateW(h, unparsed.c_str(), 0));
-  EXPECT_EQ(unparsed, std::u16string(MimeGetMessageDateW(h, 0)));
+  EXPECT_EQ(unparsed, WideString(MimeGetMessageDateW(h, 0)));
 }
 
 }  // namespace

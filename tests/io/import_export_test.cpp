@@ -24,6 +24,7 @@ using ornamail::MessagePart;
 using ornamail::MessageRecord;
 using ornamail_test::ClipboardText;
 using ornamail_test::CorpusAvailable;
+using ornamail_test::ScopedTempDirectory;
 using ornamail_test::CorpusFiles;
 using ornamail_test::DumpMessage;
 using ornamail_test::ExportText;
@@ -469,7 +470,7 @@ TEST_F(MessageTest, ExportFailureRows) {
 TEST_F(MessageTest, AMultipartMessageWithoutItsBoundaryTouchesNoFile) {
   ScratchDir dir;
   ScratchDir temp;
-  ScopedEnvironment tmpdir("TMPDIR", temp.path());
+  ScopedTempDirectory tmpdir(temp.path());
   ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Content-Type", "multipart/mixed"));
   ASSERT_EQ(nullptr, Record(h)->boundaries[0]);
   for (const char* name : {"named", ""}) {
@@ -514,7 +515,7 @@ TEST_F(MessageTest, AWriteErrorFailsTheExport) {
 TEST_F(MessageTest, ExportWithoutMemoryFailsCleanlyAndLeavesNoTemporaryFile) {
   ScratchDir dir;
   ScratchDir temp;
-  ScopedEnvironment tmpdir("TMPDIR", temp.path());
+  ScopedTempDirectory tmpdir(temp.path());
   ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Content-Transfer-Encoding", "quoted-printable"));
   SetText(h, 0, "a=b\r\n");
   for (const std::string& target : {dir.File("m.eml"), std::string()}) {
@@ -540,7 +541,7 @@ TEST_F(MessageTest, ExportWithoutMemoryFailsCleanlyAndLeavesNoTemporaryFile) {
 TEST_F(MessageTest, ExportToTheClipboardAndImportFromIt) {
   ScratchDir dir;
   ScratchDir temp;
-  ScopedEnvironment tmpdir("TMPDIR", temp.path());
+  ScopedTempDirectory tmpdir(temp.path());
   ASSERT_EQ(1, ParseWhole(h, "Subject: via clipboard\r\nContent-Type: multipart/mixed; boundary=B\r\n\r\n"
                              "--B\r\n\r\npart one\r\n--B--\r\n"));
   const std::string expected = ExportText(h, dir);
@@ -573,7 +574,7 @@ TEST_F(MessageTest, ClipboardTextEndsAtItsFirstZeroByte) {
 
 TEST_F(MessageTest, ABusyOrEmptyClipboardFailsClearly) {
   ScratchDir temp;
-  ScopedEnvironment tmpdir("TMPDIR", temp.path());
+  ScopedTempDirectory tmpdir(temp.path());
   ASSERT_TRUE(ornamail::platform::ClipboardOpen());  // someone else holds it
   EXPECT_EQ(0, MimeExportMessageA(h, nullptr));
   EXPECT_EQ(unsigned(MIME_ERROR_CLIPBOARD), LastError());
@@ -588,7 +589,7 @@ TEST_F(MessageTest, ABusyOrEmptyClipboardFailsClearly) {
 
 TEST_F(MessageTest, ExportToTheClipboardNeedsATemporaryDirectory) {
   ScratchDir temp;
-  ScopedEnvironment tmpdir("TMPDIR", temp.File("missing"));
+  ScopedTempDirectory tmpdir(temp.File("missing"));
   EXPECT_EQ(0, MimeExportMessageA(h, nullptr));
   EXPECT_EQ(unsigned(MIME_ERROR_EXPORT_MESSAGE), LastError());
 }

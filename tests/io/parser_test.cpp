@@ -15,6 +15,7 @@
 #include "core/text_util.h"
 #include "platform/platform.h"
 #include "support/message_dump.h"
+#include "support/platform_expectations.h"
 #include "support/test_support.h"
 
 namespace {
@@ -30,6 +31,7 @@ using ornamail_test::PartText;
 using ornamail_test::ScratchDir;
 using ornamail_test::StoredValue;
 using ornamail_test::Wide;
+using ornamail_test::WideString;
 
 constexpr const char* kNone = "<none>";
 
@@ -328,11 +330,18 @@ TEST_F(MessageTest, AZeroByteEndsTheCallAndAnEmptyCallChangesNothing) {
 }
 
 TEST_F(MessageTest, WideTextIsParsedByCount) {
-  std::u16string text = u"Subject: caf\u00e9\r\n\r\nbody\u0416\r\n";
+  WideString text = Wide(u"Subject: caf\u00e9\r\n\r\nbody\u0416\r\n");
   text.push_back(u'x');  // beyond the count
   EXPECT_EQ(1, MimeParseBufferW(h, text.data(), static_cast<int>(text.size() - 1)));
   EXPECT_EQ("caf\xe9", Header(h, "Subject"));
   EXPECT_EQ("body?\r\n", PartText(h, 0));
+}
+
+TEST_F(MessageTest, WideTextParsesOnlyTheBytesItConvertedTo) {
+  const WideString text = Wide(u"Subject: caf" u"e\u0301\r\n\r\nbody\r\n");
+  EXPECT_EQ(1, MimeParseBufferW(h, text.data(), static_cast<int>(text.size())));
+  EXPECT_EQ("caf" + ornamail_test::DecomposedEAcuteInAnsi(), Header(h, "Subject"));
+  EXPECT_EQ("body\r\n", PartText(h, 0));
 }
 
 // ---------------------------------------------------------------------------
@@ -340,7 +349,7 @@ TEST_F(MessageTest, WideTextIsParsedByCount) {
 
 TEST_F(MessageTest, FailureRowsOfTheEntryPoints) {
   const MessageHandle bogus = h + 1;
-  std::u16string wide = u"Subject: x\r\n";
+  WideString wide = Wide(u"Subject: x\r\n");
   struct Row {
     const char* what;
     std::function<int()> call;

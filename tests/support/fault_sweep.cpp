@@ -80,7 +80,7 @@ void ReportSweep(const FaultPlan& plan, int faultedRuns) {
 
 int SweepFaults(const FaultPlan& plan, const FaultScenario& scenario, int limit) {
   ScratchDir temp;
-  ScopedEnvironment tmpdir("TMPDIR", temp.path());
+  ScopedTempDirectory tmpdir(temp.path());
   for (int n = 1; n <= limit; ++n) {
     SCOPED_TRACE(std::string(plan.name) + " fault at operation " + std::to_string(n));
     if (scenario.prepare) scenario.prepare();

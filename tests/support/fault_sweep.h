@@ -3,8 +3,8 @@
 // without a fault firing.
 //
 // Each run checks that every call either succeeds or fails with one of the
-// codes it documents, that the temporary directory (TMPDIR, a scratch
-// directory for the sweep) is empty again unless the fault hit the deletion
+// codes it documents, that the temporary directory (a scratch directory
+// for the sweep) is empty again unless the fault hit the deletion
 // of a temporary file, and whatever the scenario checks of the state it
 // left (a success complete and correct, a message still usable). Leaks and
 // crashes are the sanitized build's to catch.

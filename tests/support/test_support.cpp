@@ -10,10 +10,18 @@
 #include <sstream>
 
 #include "platform/platform.h"
+#include "support/platform_expectations.h"
 
 namespace ornamail_test {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Names a fresh scratch directory may try before it gives up.
+constexpr int kScratchDirAttempts = 100;
+
+}  // namespace
 
 void LibraryTest::SetUp() { ASSERT_EQ(1, MimeInitializeA(nullptr, nullptr)); }
 void LibraryTest::TearDown() { MimeUninitialize(); }
@@ -25,11 +33,17 @@ void MessageTest::SetUp() {
 }
 
 ScratchDir::ScratchDir() {
-  std::string pattern = (fs::temp_directory_path() / "ornamail-test-XXXXXX").string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back(0);
-  const char* made = mkdtemp(buffer.data());
-  if (made != nullptr) path_ = made;
+  std::random_device seed;
+  std::mt19937 random(seed());
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < kScratchDirAttempts; ++attempt) {
+    const fs::path candidate = base / ("ornamail-test-" + std::to_string(random()));
+    std::error_code ec;
+    if (fs::create_directory(candidate, ec)) {
+      path_ = candidate.generic_string();
+      return;
+    }
+  }
 }
 
 ScratchDir::~ScratchDir() {
@@ -48,30 +62,34 @@ ScopedTimeZone::ScopedTimeZone(const char* tz) {
   const char* old = std::getenv("TZ");
   hadOld_ = old != nullptr;
   if (hadOld_) old_ = old;
-  setenv("TZ", tz, 1);
+  SetVariable("TZ", tz);
   ornamail::platform::TimeZoneInit();
 }
 
 ScopedTimeZone::~ScopedTimeZone() {
   if (hadOld_) {
-    setenv("TZ", old_.c_str(), 1);
+    SetVariable("TZ", old_);
   } else {
-    unsetenv("TZ");
+    UnsetVariable("TZ");
   }
   ornamail::platform::TimeZoneInit();
 }
 
 ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
   if (const char* old = std::getenv(name)) old_ = std::string(old);
-  setenv(name, value.c_str(), 1);
+  SetVariable(name, value);
 }
 
 ScopedEnvironment::~ScopedEnvironment() {
   if (old_) {
-    setenv(name_, old_->c_str(), 1);
+    SetVariable(name_, *old_);
   } else {
-    unsetenv(name_);
+    UnsetVariable(name_);
   }
+}
+
+ScopedTempDirectory::ScopedTempDirectory(const std::string& path) {
+  for (const char* name : TempDirectoryVariables()) variables_.push_back(std::make_unique<ScopedEnvironment>(name, path));
 }
 
 ScopedCurrentDirectory::ScopedCurrentDirectory(const std::string& path) : old_(fs::current_path().string()) {
@@ -111,9 +129,17 @@ bool FileExists(const std::string& path) {
   return fs::exists(path, ignored);
 }
 
-std::u16string Wide(const std::string& bytes) {
-  std::u16string out;
-  for (unsigned char c : bytes) out.push_back(static_cast<char16_t>(c));
+WideString Wide(const char16_t* text) {
+  size_t count = 0;
+  while (text[count] != 0) ++count;
+  return Wide(text, count);
+}
+
+WideString Wide(const char16_t* text, size_t count) { return WideString(text, text + count); }
+
+WideString Wide(const std::string& bytes) {
+  WideString out;
+  for (unsigned char c : bytes) out.push_back(static_cast<MIMEWCHAR>(c));
   return out;
 }
 
@@ -136,7 +162,7 @@ std::vector<std::string> CorpusFiles(const std::string& folder) {
   fs::path root = CorpusPath(folder);
   if (!fs::is_directory(root, ec)) return files;
   for (const auto& entry : fs::recursive_directory_iterator(root, ec)) {
-    if (entry.is_regular_file()) files.push_back(entry.path().string());
+    if (entry.is_regular_file()) files.push_back(entry.path().generic_string());
   }
   std::sort(files.begin(), files.end());
   return files;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,7 +29,9 @@ class MessageTest : public LibraryTest {
   MessageHandle h = -1;
 };
 
-// A fresh, empty directory removed with its contents at destruction.
+// A fresh, empty directory removed with its contents at destruction. Its
+// path and the paths File() makes are written with slashes on every
+// platform.
 class ScratchDir {
  public:
   ScratchDir();
@@ -83,6 +86,18 @@ class ScopedCurrentDirectory {
   std::string old_;
 };
 
+// Points the system's temporary directory at `path` for its lifetime
+// (through every variable that names it) and restores the old settings.
+class ScopedTempDirectory {
+ public:
+  explicit ScopedTempDirectory(const std::string& path);
+  ScopedTempDirectory(const ScopedTempDirectory&) = delete;
+  ScopedTempDirectory& operator=(const ScopedTempDirectory&) = delete;
+
+ private:
+  std::vector<std::unique_ptr<ScopedEnvironment>> variables_;
+};
+
 // `length` bytes from a generator seeded with `seed`: the same bytes for
 // the same seed on every run and machine.
 std::string RandomBytes(size_t length, unsigned seed);
@@ -94,8 +109,14 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 
+// Text in the interface's wide characters: UTF-16 on every platform
+// (char16_t on Linux, wchar_t of the same size on Windows).
+using WideString = std::basic_string<MIMEWCHAR>;
+// A UTF-16 literal (u"...") as such text; the counted form keeps zeros.
+WideString Wide(const char16_t* text);
+WideString Wide(const char16_t* text, size_t count);
 // UTF-16 from ASCII/Latin-1 bytes and back (one unit per byte).
-std::u16string Wide(const std::string& bytes);
+WideString Wide(const std::string& bytes);
 std::string Narrow(const MIMEWCHAR* wide);
 
 // The shared corpus of real messages, absent in a user's clone: tests that

@@ -39,12 +39,12 @@ void StoreTexts(FaultRun& run, MessageHandle h) {
     return text;
   }();
   if (!Store(run, h, -1, lines, static_cast<int>(lines.size()))) return;
-  const std::u16string wide = Wide("wide text \xE9\n");
+  const WideString wide = Wide("wide text \xE9\n");
   if (!run.Check(MimeSetMessageTextW(h, -1, wide.c_str()) == 12, "MimeSetMessageTextW", {kNoMemory})) return;
   // Long enough for the W forms to convert through heap memory.
-  const std::u16string wideLines = Wide(lines.substr(0, 1000));
+  const WideString wideLines = Wide(lines.substr(0, 1000));
   if (!run.Check(MimeSetMessageTextW(h, -1, wideLines.c_str()) == 1000, "MimeSetMessageTextW", {kNoMemory})) return;
-  std::u16string readBack(1001, u'\0');
+  WideString readBack(1001, u'\0');
   if (!run.Check(MimeGetMessageTextW(h, 0, &readBack[0], 1000) == 1000, "MimeGetMessageTextW", {kNoMemory})) return;
   EXPECT_EQ("inserted\r\nthe preamble\r\n", Narrow(readBack.c_str()).substr(0, 24));
 
@@ -54,7 +54,7 @@ void StoreTexts(FaultRun& run, MessageHandle h) {
   if (!run.Check(MimeGetMessageTextW(h, 0, read, 31) == 15, "MimeGetMessageTextW", {kNoMemory})) return;
   EXPECT_EQ("caf\xE9 = oksoft\r\n", Narrow(read));
   int position = 0;
-  const std::u16string expected = Wide("caf\xE9");
+  const WideString expected = Wide("caf\xE9");
   run.Check(MimeCompareMessageTextW(h, &position, expected.c_str(), 4, 1) == 1, "MimeCompareMessageTextW",
             {kNoMemory});
 }

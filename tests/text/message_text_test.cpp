@@ -16,6 +16,7 @@
 #include "core/message_store.h"
 #include "headers/mime_tables.h"
 #include "platform/platform.h"
+#include "support/platform_expectations.h"
 #include "support/test_support.h"
 
 namespace {
@@ -25,6 +26,7 @@ using ornamail::MessageRecord;
 using ornamail_test::MessageTest;
 using ornamail_test::Text;
 using ornamail_test::Wide;
+using ornamail_test::WideString;
 
 constexpr unsigned kSentinelError = 4242;
 
@@ -83,7 +85,7 @@ TEST_F(MessageTextTest, NullOrEmptyTextStoresNothingAndSetsNoError) {
   EXPECT_EQ(0, MimeSetMessageTextA(h, 0, ""));
   EXPECT_EQ(0, MimeAppendMessageTextA(h, ""));
   EXPECT_EQ(0, MimeSetMessageTextW(h, -1, nullptr));
-  EXPECT_EQ(0, MimeAppendMessageTextW(h, u""));
+  EXPECT_EQ(0, MimeAppendMessageTextW(h, Wide(u"").c_str()));
   EXPECT_EQ(kSentinelError, MimeGetLastError());
   EXPECT_EQ(nullptr, Current()->textBlock) << "no block is made for nothing";
 }
@@ -281,7 +283,7 @@ TEST_F(MessageTextTest, InvalidHandleAndMissingPartFailWithTheirCodes) {
     MimeSetLastError(0);
     int position = 0;
     EXPECT_EQ(0, MimeSetMessageTextA(bad, -1, "x"));
-    EXPECT_EQ(0, MimeSetMessageTextW(bad, -1, u"x"));
+    EXPECT_EQ(0, MimeSetMessageTextW(bad, -1, Wide(u"x").c_str()));
     EXPECT_EQ(0, MimeAppendMessageTextA(bad, "x"));
     EXPECT_EQ(0, MimeGetMessageTextA(bad, 0, buffer, 4));
     EXPECT_EQ(0, MimeGetMessageTextW(bad, 0, wide, 4));
@@ -468,15 +470,19 @@ TEST_F(MessageTextTest, FiftyMegabytesInOneKilobytePiecesStoreQuickly) {
 // Wide forms
 
 TEST_F(MessageTextTest, WideTextIsStoredAsAnsi) {
-  EXPECT_EQ(5, MimeSetMessageTextW(h, -1, u"caf\u00E9\n"));
-  EXPECT_EQ(2, MimeAppendMessageTextW(h, u"\u20AC!"));
-  EXPECT_EQ("caf\xE9\r\n?!", Text(h)) << "a character without an ANSI form becomes ?";
+  EXPECT_EQ(5, MimeSetMessageTextW(h, -1, Wide(u"caf\u00E9\n").c_str()));
+  EXPECT_EQ(2, MimeAppendMessageTextW(h, Wide(u"\u20AC!").c_str()));
+  EXPECT_EQ(std::string("caf\xE9\r\n") + ornamail_test::EuroSignInAnsi() + "!", Text(h))
+      << "the euro sign in the ANSI code page, or ? where it has none";
   int position = 0;
-  EXPECT_EQ(1, MimeCompareMessageTextW(h, &position, u"CAF\u00E9", 4, 0));
+  EXPECT_EQ(1, MimeCompareMessageTextW(h, &position, Wide(u"CAF\u00E9").c_str(), 4, 0));
   EXPECT_EQ(4, position);
-  std::u16string large(300, u'w');  // longer than a stack conversion
+  WideString large(300, u'w');  // longer than a stack conversion
   EXPECT_EQ(300, MimeSetMessageTextW(h, 0, large.c_str()));
   EXPECT_EQ(308, MimeGetContentLength(h));
+  ASSERT_EQ(1, MimeClearMessageText(h));
+  EXPECT_EQ(1, MimeAppendMessageTextW(h, Wide(u"\u0416").c_str()));
+  EXPECT_EQ("?", Text(h)) << "a character without an ANSI form becomes ?";
 }
 
 TEST_F(MessageTextTest, WideReadConvertsTheBytesCopiedAndTheZero) {
@@ -484,9 +490,9 @@ TEST_F(MessageTextTest, WideReadConvertsTheBytesCopiedAndTheZero) {
   MIMEWCHAR buffer[8];
   std::fill(std::begin(buffer), std::end(buffer), u'Z');
   EXPECT_EQ(3, MimeGetMessageTextW(h, 0, buffer, 3));
-  EXPECT_EQ(std::u16string(u"H\0\u00E9\0ZZZZ", 8), std::u16string(buffer, 8));
+  EXPECT_EQ(Wide(u"H\0\u00E9\0ZZZZ", 8), WideString(buffer, 8));
   EXPECT_EQ(2, MimeGetMessageTextW(h, 3, buffer, 3));
-  EXPECT_EQ(std::u16string(u"lo\0", 3), std::u16string(buffer, 3));
+  EXPECT_EQ(Wide(u"lo\0", 3), WideString(buffer, 3));
 }
 
 TEST_F(MessageTextTest, WideReadChecksItsArgumentsBeforeTheHandle) {
@@ -497,11 +503,11 @@ TEST_F(MessageTextTest, WideReadChecksItsArgumentsBeforeTheHandle) {
   EXPECT_EQ(0, MimeGetMessageTextW(h + 1, 0, buffer, 0));
   EXPECT_EQ(kSentinelError, MimeGetLastError());
   EXPECT_EQ(0, MimeGetMessageTextW(h, 0, buffer, 3)) << "no text";
-  EXPECT_EQ(std::u16string(u"ZZZ"), std::u16string(buffer));
+  EXPECT_EQ(Wide(u"ZZZ"), WideString(buffer));
 }
 
 TEST_F(MessageTextTest, WideArgumentThatCannotBeConvertedFailsWithOutOfMemory) {
-  std::u16string large(300, u'w');
+  WideString large(300, u'w');
   ornamail::platform::SetAllocationFailureCountdown(1);
   EXPECT_EQ(0, MimeSetMessageTextW(h, -1, large.c_str()));
   EXPECT_EQ(unsigned(MIME_ERROR_OUT_OF_MEMORY), MimeGetLastError());

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "platform/fault_seam.h"
+#include "platform/path_text.h"
 #include "platform/platform.h"
 
 namespace ornamail {
@@ -43,15 +44,6 @@ int OpenRetrying(const char* path, int flags, mode_t mode) {
 bool IsDirectory(const char* path) {
   struct stat status;
   return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// Copies `text` of `length` bytes into `buffer` of `size` bytes, terminated;
-// false when it does not fit.
-bool CopyFitting(const char* text, size_t length, char* buffer, size_t size) {
-  if (length + 1 > size) return false;
-  std::memcpy(buffer, text, length);
-  buffer[length] = 0;
-  return true;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// POSIX backend: heap allocation through the fault seam, and movable
-// memory blocks as small handles over heap memory.
+// POSIX backend: movable memory blocks as small handles over heap memory,
+// behind the fault seam.
 #include <cstdlib>
 #include <cstring>
 
@@ -19,23 +19,6 @@ struct MemoryBlock {
   size_t capacity;
   int lockCount;
 };
-
-void* Allocate(size_t size) {
-  if (AllocationFaultDue()) return nullptr;
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-void* AllocateZeroed(size_t size) {
-  if (AllocationFaultDue()) return nullptr;
-  return std::calloc(1, size == 0 ? 1 : size);
-}
-
-void* Reallocate(void* old, size_t size) {
-  if (AllocationFaultDue()) return nullptr;
-  return std::realloc(old, size == 0 ? 1 : size);
-}
-
-void Free(void* p) { std::free(p); }
 
 MemoryBlock* BlockAllocate(size_t size) {
   if (AllocationFaultDue()) return nullptr;
