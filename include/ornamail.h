@@ -223,8 +223,16 @@ MIME_EXTERN int MIMEAPI MimeSetMessagePart(MessageHandle handle, int index);
 /* Sets header `name` to `value`, replacing a header of the same name in
  * place or adding one at the first free place of the list. A NULL or empty
  * value deletes the header and returns 1. A value holding bytes 1 to 31 or
- * 128 to 255 is stored as RFC 2047 encoded words for export, and read back
- * as given. Returns 1, or 0: MIME_ERROR_INVALID_HEADER for a NULL or empty
+ * 128 to 255 is stored for export as RFC 2047 encoded words, labelled with
+ * the ANSI code page's charset, and read back as given: the words that hold
+ * such bytes, with the white space between them, become one run of encoded
+ * words; in address fields a quoted string is encoded whole, so that its
+ * commas stay inside the phrase (read back after an import, a phrase is
+ * quoted where it holds specials). In Content-Type and Content-Disposition
+ * the type and the parameter names stay as they are, and a parameter value
+ * with such bytes is written as encoded words in quotes (Content-Type) or
+ * in the RFC 2231 form name*=charset''%XX, continued over lines when long
+ * (Content-Disposition). Returns 1, or 0: MIME_ERROR_INVALID_HEADER for a NULL or empty
  * name, or one holding a colon or white space; MIME_ERROR_INVALID_HANDLE,
  * MIME_ERROR_INVALID_PART, MIME_ERROR_OUT_OF_MEMORY. */
 MIME_EXTERN int MIMEAPI MimeSetMessageHeaderA(MessageHandle handle, const char* name, const char* value);
@@ -409,6 +417,10 @@ MIME_EXTERN const MIMEWCHAR* MIMEAPI MimeGetMessageBoundaryW(MessageHandle handl
  * header block, and body lines are appended to the current part's text.
  * A line "--boundary" of the innermost open multipart opens a new part,
  * "--boundary--" makes part 0 current again (later lines go to its text).
+ * The line break in front of such a line belongs to it and not to the text
+ * before it (a text is stored with its last line break until the next line
+ * shows whether it is a delimiter); text that part 0 receives after a
+ * close delimiter follows its earlier text on a line of its own.
  * CR bytes are dropped everywhere; lines end at LF. No line is cut, however
  * long. To parse a whole message, reset it, feed the text in pieces of any
  * size, in order, and feed "\r\n" at the end when the text did not end with
@@ -447,7 +459,8 @@ MIME_EXTERN int MIMEAPI MimeParseHeaderW(MessageHandle handle, const MIMEWCHAR* 
 
 /* Resets the message and loads it from the file `fileName` (which must be
  * a regular file) or, for a NULL or empty name, from the clipboard's text.
- * Zero bytes in a file are skipped. Returns 1; 0 with
+ * Zero bytes in a file are skipped, and a last line without a line end is
+ * stored without one. Returns 1; 0 with
  * MIME_ERROR_INVALID_HANDLE, MIME_ERROR_IMPORT_MESSAGE (file missing, not a
  * regular file, unreadable or failing part way; clipboard without text),
  * MIME_ERROR_CLIPBOARD (clipboard busy), or the parser's error. After a
@@ -464,9 +477,12 @@ MIME_EXTERN int MIMEAPI MimeImportMessageW(MessageHandle handle, const MIMEWCHAR
  * Content-Id, X-Priority, X-Attachments, X-Loop-Detect, X-UIDL, Status;
  * Received, Return-Path and X400-Received are left out), then an empty
  * line and part 0's text; a multipart message follows with each further
- * part after its delimiter line and the close delimiters. Values of 72
- * bytes or more are folded, line breaks inside values always; text parts
- * encoded quoted-printable are written encoded, all other text as stored.
+ * part after its delimiter line and the close delimiters, every delimiter
+ * with the boundary its container's Content-Type declares. Values of 72
+ * bytes or more are folded at white space, but not inside double-quoted
+ * strings, and line breaks inside values always; text parts encoded
+ * quoted-printable are written encoded, all other text as stored. A
+ * message read back from its export has the same parts and texts.
  * The message is not changed. Returns 1; 0 with MIME_ERROR_INVALID_HANDLE,
  * MIME_ERROR_INVALID_PART (no part 0), MIME_ERROR_INVALID_BOUNDARY (a
  * multipart message lacking a boundary it needs; no file is touched),
@@ -523,10 +539,15 @@ MIME_EXTERN int MIMEAPI MimeParseDateW(const MIMEWCHAR* text, int localTime, int
  * or x-uuencode when asked for). The part holds the encoded bytes and the
  * fields Content-Type, Content-Transfer-Encoding, Content-Disposition
  * (attachment; filename="name", the name being the path after its last
- * backslash, else after its last slash) and Content-Length (the encoded
- * size). A single-part message first becomes multipart/mixed: part 1 takes
- * the old body and part 0 the line "This is a multi-part message in MIME
- * format.". Returns 0 for a NULL path (no error set) and on failure:
+ * backslash, else after its last slash, quoted with its quotes and
+ * backslashes escaped) and Content-Length (the encoded size). A name with
+ * bytes outside printable ASCII is also given to the Content-Type as its
+ * name parameter, and both are written in the forms of
+ * MimeSetMessageHeaderA. A single-part message first becomes
+ * multipart/mixed: part 1 takes the old body with its Content-Type and
+ * Content-Transfer-Encoding, and part 0, now 7bit, the line "This is a
+ * multi-part message in MIME format.". Returns 0 for a NULL path (no error
+ * set) and on failure:
  * MIME_ERROR_INVALID_HANDLE; MIME_ERROR_INVALID_PART (no part 0, or no
  * room for a part); MIME_ERROR_INVALID_BOUNDARY (part 0 is multipart
  * without a boundary); MIME_ERROR_INVALID_FILE_NAME (no such regular file,
@@ -551,7 +572,10 @@ MIME_EXTERN int MIMEAPI MimeAttachFileW(MessageHandle handle, const MIMEWCHAR* p
  * (`size` counts characters with the terminator; a longer name is cut to
  * size - 1) and returns 1. The sources, in order: the filename parameter
  * of a Content-Disposition of type attachment, the name parameter of the
- * Content-Type (both with encoded words decoded), and, in a part with an
+ * Content-Type (both in their RFC 2231 forms too, charset and language
+ * dropped, sections joined, which win over the plain form; a plain one
+ * with encoded words decoded; the bytes as they are, whatever the
+ * charset), and, in a part with an
  * X-Attachments or X-MS-Attachment field, a line "begin NNN name" among the
  * first 64 lines of its text. The name is returned as found, directories
  * included. Returns 0: MIME_ERROR_INVALID_HANDLE, MIME_ERROR_INVALID_PARAMETER

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/message_store.h"
 #include "core/temp_file.h"
+#include "core/text_util.h"
 #include "core/wide.h"
 #include "headers/header_list.h"
 #include "headers/mime_tables.h"
@@ -25,7 +26,10 @@ namespace {
 constexpr unsigned kAttachOptionMask = 0xFFFF;
 
 constexpr char kPreambleLine[] = "This is a multi-part message in MIME format.\r\n";
-constexpr char kDispositionFormat[] = "attachment; filename=\"%s\"";
+constexpr char kDispositionPrefix[] = "attachment; filename=";
+constexpr char kNameParameterPrefix[] = "; name=";
+constexpr char kContentTypeName[] = "Content-Type";
+constexpr char kTransferEncodingName[] = "Content-Transfer-Encoding";
 
 // Bytes of one uuencoded data line (45 input bytes) and the input it holds.
 constexpr int64_t kUuencodeLineInput = 45;
@@ -124,47 +128,125 @@ uint32_t LoadDataFile(const char* path, int64_t knownSize, AttachmentData* data)
   return 0;
 }
 
+// Copies the readable value of part 0's field `name` into *copy (null
+// when part 0 has no such field). False with MIME_ERROR_OUT_OF_MEMORY.
+bool CopyFirstPartField(MessageRecord* message, const char* name, char** copy) {
+  *copy = nullptr;
+  HeaderField* field = FindHeader(message->parts[0], name);
+  if (field == nullptr) return true;
+  const char* value = ReadableHeaderValue(field, name);
+  *copy = value != nullptr ? CopyString(value) : nullptr;
+  if (*copy != nullptr) return true;
+  SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+  return false;
+}
+
+// The description of the body that moves out of part 0: its Content-Type
+// and Content-Transfer-Encoding as they stood.
+struct BodyDescription {
+  char* contentType = nullptr;
+  char* transferEncoding = nullptr;
+  ~BodyDescription() {
+    platform::Free(contentType);
+    platform::Free(transferEncoding);
+  }
+
+  // Takes the description from part 0; false with the error set.
+  bool Take(MessageRecord* message) {
+    return CopyFirstPartField(message, kContentTypeName, &contentType) &&
+           CopyFirstPartField(message, kTransferEncodingName, &transferEncoding);
+  }
+
+  // Gives it to part `index`; false with the error set.
+  bool GiveTo(MessageRecord* message, int index) const {
+    return (contentType == nullptr || SetHeaderField(message, index, kContentTypeName, contentType)) &&
+           (transferEncoding == nullptr || SetHeaderField(message, index, kTransferEncodingName, transferEncoding));
+  }
+};
+
 // Turns the single-part message into a multipart container: part 0 becomes
 // multipart/mixed with a new boundary unless it is multipart already, before
 // part 1 is created, so that part 1 is delimited by that boundary even when
-// an older one still holds its slot; part 1 takes part 0's text, and part 0
-// gets the preamble line. False (the error set) when the part cannot be
-// created or memory runs out; the message may then be multipart already.
+// an older one still holds its slot; part 1 takes part 0's text with the
+// Content-Type and Content-Transfer-Encoding that described it (a body
+// stored decoded stays described as such), part 0's transfer encoding
+// becomes 7bit, and part 0 gets the preamble line. False (the error set)
+// when the part cannot be created or memory runs out; the message may then
+// be multipart already.
 bool MakeMultipartContainer(MessageRecord* message) {
   MessagePart* first = LookUpPart(message, 0);
   if (first == nullptr) return false;
-  if (first->contentType != kContentTypeMultipart && !SetMultipartMixedContentType(message)) return false;
+  BodyDescription description;
+  if (first->contentType != kContentTypeMultipart &&
+      (!description.Take(message) || !SetMultipartMixedContentType(message))) {
+    return false;
+  }
   const int bodyIndex = CreatePart(message);
   if (bodyIndex < 0) return false;
   MessagePart* container = LookUpPart(message, 0);
   MessagePart* body = LookUpPart(message, bodyIndex);
-  if (container == nullptr || body == nullptr) return false;
+  if (container == nullptr || body == nullptr || !description.GiveTo(message, bodyIndex)) return false;
   MovePartText(container, body);
+  if (!SetHeaderField(message, 0, kTransferEncodingName, TransferEncodingNameForId(kEncoding7bit))) return false;
   SelectPart(message, 0);
   const int preambleLength = static_cast<int>(sizeof kPreambleLine - 1);
   return AppendMessageTextBytes(message, kPreambleLine, preambleLength) == preambleLength;
 }
 
-// Labels the current (attachment) part. False with MIME_ERROR_OUT_OF_MEMORY
-// when a field cannot be stored: without its fields the part would be read
-// as plain text.
+// True when a name holds a byte that a header writes as encoded text.
+bool NameNeedsEncoding(const char* name) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) {
+    if (*p < 32 || *p >= 128) return true;
+  }
+  return false;
+}
+
+// `before`, `prefix` and `name` as a quoted string: its quotes and
+// backslashes escaped, so that it stays one parameter whatever it holds.
+// A heap string, or null when memory ran out.
+char* PrefixedQuotedName(const char* before, const char* prefix, const char* name) {
+  const size_t length = std::strlen(before) + std::strlen(prefix) + 2 * std::strlen(name) + 3;
+  char* text = static_cast<char*>(platform::Allocate(length));
+  if (text == nullptr) return nullptr;
+  char* out = text;
+  for (const char* p = before; *p != 0; ++p) *out++ = *p;
+  for (const char* p = prefix; *p != 0; ++p) *out++ = *p;
+  *out++ = '"';
+  for (const char* p = name; *p != 0; ++p) {
+    if (*p == '"' || *p == '\\') *out++ = '\\';
+    *out++ = *p;
+  }
+  *out++ = '"';
+  *out = 0;
+  return text;
+}
+
+// Labels the current (attachment) part. The file name goes into the
+// disposition as a quoted string; a name with bytes outside printable
+// ASCII also goes into the Content-Type, for readers that look only there
+// (the header list writes both in the forms those fields take for such
+// bytes). False with MIME_ERROR_OUT_OF_MEMORY when a field cannot be
+// stored: without its fields the part would be read as plain text.
 bool LabelAttachmentPart(MessageRecord* message, const char* typeText, int32_t encoding,
                          const char* fileName, int32_t dataSize) {
   const int part = message->currentPart;
-  const size_t dispositionSize = sizeof kDispositionFormat + std::strlen(fileName);
-  char* disposition = static_cast<char*>(platform::Allocate(dispositionSize));
-  if (disposition == nullptr) {
+  const bool namedType = NameNeedsEncoding(fileName);
+  char* contentType = namedType ? PrefixedQuotedName(typeText, kNameParameterPrefix, fileName) : nullptr;
+  char* disposition = PrefixedQuotedName("", kDispositionPrefix, fileName);
+  if (disposition == nullptr || (namedType && contentType == nullptr)) {
+    platform::Free(contentType);
+    platform::Free(disposition);
     SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
     return false;
   }
-  platform::FormatText(disposition, dispositionSize, kDispositionFormat, fileName);
   char length[24];
   platform::FormatText(length, sizeof length, "%ld", static_cast<long>(dataSize));
-  const bool labelled = SetHeaderField(message, part, "Content-Type", typeText) &&
-                        SetHeaderField(message, part, "Content-Transfer-Encoding",
-                                       TransferEncodingNameForId(encoding)) &&
-                        SetHeaderField(message, part, "Content-Disposition", disposition) &&
-                        SetHeaderField(message, part, "Content-Length", length);
+  const bool labelled =
+      SetHeaderField(message, part, kContentTypeName, namedType ? contentType : typeText) &&
+      SetHeaderField(message, part, kTransferEncodingName, TransferEncodingNameForId(encoding)) &&
+      SetHeaderField(message, part, "Content-Disposition", disposition) &&
+      SetHeaderField(message, part, "Content-Length", length);
+  platform::Free(contentType);
   platform::Free(disposition);
   return labelled;
 }

@@ -13,6 +13,7 @@
 #include "headers/encoded_words.h"
 #include "headers/header_list.h"
 #include "headers/mime_tables.h"
+#include "headers/parameters.h"
 #include "ornamail.h"
 #include "platform/platform.h"
 #include "text/message_text.h"
@@ -115,17 +116,36 @@ const char* NameSourceField(MessageRecord* message, const char* name, bool* outO
   return value;
 }
 
-// The filename parameter of a Content-Disposition of type attachment.
-bool NameFromDisposition(MessageRecord* message, char* raw, bool* outOfMemory) {
-  const char* value = NameSourceField(message, "Content-Disposition", outOfMemory);
-  return value != nullptr && EqualsIgnoreCaseN(value, "attachment", 10) &&
-         GetHeaderParameter(value, "filename", raw, kAttachedNameSize);
+// Copies the parameter `parameter` of `value` in any form into the
+// caller's buffer: an extended (RFC 2231) name as it decodes, a plain one
+// with its encoded words decoded.
+bool CopyNameParameter(const char* value, const char* parameter, char* buffer, int size) {
+  char raw[kAttachedNameSize];
+  switch (GetParameterAnyForm(value, parameter, raw, kAttachedNameSize, kAttachedNameSize)) {
+    case ParameterForm::kExtended:
+      CopyBounded(buffer, size, raw);
+      return true;
+    case ParameterForm::kPlain:
+      DecodeNameInto(raw, buffer, size);
+      return true;
+    case ParameterForm::kNone:
+      break;
+  }
+  return false;
 }
 
-// The name parameter of the Content-Type.
-bool NameFromContentType(MessageRecord* message, char* raw, bool* outOfMemory) {
+// The filename parameter of a Content-Disposition of type attachment, into
+// the caller's buffer.
+bool NameFromDisposition(MessageRecord* message, char* buffer, int size, bool* outOfMemory) {
+  const char* value = NameSourceField(message, "Content-Disposition", outOfMemory);
+  return value != nullptr && EqualsIgnoreCaseN(value, "attachment", 10) &&
+         CopyNameParameter(value, "filename", buffer, size);
+}
+
+// The name parameter of the Content-Type, into the caller's buffer.
+bool NameFromContentType(MessageRecord* message, char* buffer, int size, bool* outOfMemory) {
   const char* value = NameSourceField(message, "Content-Type", outOfMemory);
-  return value != nullptr && GetHeaderParameter(value, "name", raw, kAttachedNameSize);
+  return value != nullptr && CopyNameParameter(value, "name", buffer, size);
 }
 
 // The name on a begin line of a part announced by X-Attachments or
@@ -141,20 +161,14 @@ bool NameFromBeginLine(MessageRecord* message, char* raw, int size) {
 }
 
 int GetAttachedFileName(MessageRecord* message, char* buffer, int size) {
-  char raw[kAttachedNameSize];
   bool outOfMemory = false;
-  if (NameFromDisposition(message, raw, &outOfMemory)) {
-    DecodeNameInto(raw, buffer, size);
-    return 1;
-  }
+  if (NameFromDisposition(message, buffer, size, &outOfMemory)) return 1;
   if (outOfMemory) return 0;
   SetLastErrorCode(0);
-  if (NameFromContentType(message, raw, &outOfMemory)) {
-    DecodeNameInto(raw, buffer, size);
-    return 1;
-  }
+  if (NameFromContentType(message, buffer, size, &outOfMemory)) return 1;
   if (outOfMemory) return 0;
   SetLastErrorCode(0);
+  char raw[kAttachedNameSize];
   if (NameFromBeginLine(message, raw, size)) {
     DecodeNameInto(raw, buffer, size);
     return 1;

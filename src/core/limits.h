@@ -11,6 +11,9 @@ constexpr int kMaxBoundaries = 32;       // slots of a message's boundary stack
 constexpr int kResultRingSize = 128;     // wide result buffers per message
 constexpr int kDateTextSize = 64;        // a message's formatted date text
 constexpr int kBoundaryBufferSize = 64;  // a generated boundary, NUL included
+// A multipart boundary parameter is read into this many bytes, NUL
+// included: a longer boundary is never pushed.
+constexpr int kBoundaryParameterSize = 128;
 constexpr int kInitialTextGrowthStep = 8192;  // first growth step of text blocks
 constexpr int kMaxTextGrowthStep = 65536;     // the step stops doubling here
 constexpr int kTextReserve = 1024;       // bytes kept free before each stored byte

@@ -56,6 +56,26 @@ struct FileTypeRegistration {
   FileTypeRegistration* next;  // following entry, or null
 };
 
+// The line break the parser stored last at the end of a part's text. A
+// delimiter line owns the line break in front of it, so the parser takes
+// that break back out of the text when a delimiter follows, and puts it
+// back once the part receives text again (part 0 does after a close
+// delimiter). Empty lines that follow a taken break are held too: their
+// breaks are stored only when text follows them, since the last of them
+// belongs to a delimiter that may come next.
+// Invariant: a state counts only while the text still has the length it
+// names (end for kLineBreakStored, start for kLineBreakTaken); anything
+// else that changes the text ends it.
+constexpr int32_t kLineBreakNone = 0;
+constexpr int32_t kLineBreakStored = 1;  // the bytes [start, end) of the text are that line break
+constexpr int32_t kLineBreakTaken = 2;   // a delimiter took it back from a text then start bytes long
+struct HeldLineBreak {
+  int32_t state;       // kLineBreak...
+  int32_t start;       // text length in front of the line break
+  int32_t end;         // text length after it (kLineBreakStored)
+  int32_t emptyLines;  // kLineBreakTaken: empty lines held since
+};
+
 // One part of a message.
 // Invariants: without a textBlock, textLength and textCapacity are 0;
 // otherwise textLength <= textCapacity == size of the block.
@@ -81,6 +101,7 @@ struct MessagePart {
   // created (null when that slot was empty), so export writes each part
   // with the boundary it was created under even after the slot is reused.
   char* creationBoundary;
+  HeldLineBreak heldBreak;  // the parser's last line break in the text
 };
 
 // A growable heap buffer of the parser.

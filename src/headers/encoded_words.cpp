@@ -6,6 +6,7 @@
 #include "codec/codecs.h"
 #include "core/text_util.h"
 #include "headers/mime_tables.h"
+#include "headers/parameters.h"
 
 namespace ornamail {
 namespace {
@@ -24,16 +25,34 @@ constexpr ByteSet MakeByteSet(const char* chars) {
   return set;
 }
 
+// Token separators of the decoder.
 constexpr ByteSet kStructuredSeparators = MakeByteSet("()<>[]@,.;: \t\n\r");
 constexpr ByteSet kPlainSeparators = MakeByteSet(" \t\n\r");
 constexpr ByteSet kWhiteSpaceSeparators = kPlainSeparators;
+// Word separators of the encoder in structured values. The full stop is
+// part of a word, so that "J.M\xFCller" is encoded whole rather than left
+// as an encoded word against a full stop, which readers do not decode.
+constexpr ByteSet kStructuredWordSeparators = MakeByteSet("()<>[]@,;: \t\n\r");
 // The bytes the quoted-printable encoder always escapes, and the question
 // mark, which would end an encoded word's text.
 constexpr ByteSet kQEscapes = MakeByteSet("!\"#$@[\\]^_`{|}=?");
+// Besides letters and digits, the bytes an encoded word in a phrase may
+// hold as they are.
+constexpr ByteSet kPhraseLiterals = MakeByteSet("!*+-/");
+// Bytes that make a decoded phrase a quoted string.
+constexpr ByteSet kPhraseSpecials = MakeByteSet("()<>[]:;@\\,\"");
+// Bytes an extended parameter value holds as they are; all others are
+// written "%XX".
+constexpr ByteSet kAttributeLiterals = MakeByteSet("!#$&+-.^_`|~");
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr int kEncodedWordSuffixLength = 2;  // "?="
 constexpr int kQEscapeLength = 3;            // "=XX"
+constexpr int kLongestCharacter = 4;         // bytes of one UTF-8 sequence
+constexpr char kContentTypeName[] = "Content-Type";
+constexpr char kContentDispositionName[] = "Content-Disposition";
+// "Content-Disposition: ", which stands before the value on its first line.
+constexpr int kDispositionLinePrefix = static_cast<int>(sizeof kContentDispositionName - 1) + 2;
 
 // Where output goes: `capacity` text bytes of `out`, whose terminator the
 // caller writes. A null `out` only counts. Invariant: length <= capacity.
@@ -47,6 +66,7 @@ class TextSink {
     length_ += static_cast<int64_t>(count);
   }
   void Append(const char* text, size_t count) { Append(reinterpret_cast<const Byte*>(text), count); }
+  void Append(const char* text) { Append(text, std::strlen(text)); }
   void Append(Byte b) { Append(&b, 1); }
   void TruncateTo(int64_t length) { length_ = length; }
   int64_t length() const { return length_; }
@@ -54,19 +74,33 @@ class TextSink {
     if (out_ != nullptr) out_[length_] = 0;
   }
 
+  // Makes the bytes [start, end) a quoted string: a quote before and after
+  // them, and a backslash before each of their `escapes` quotes and
+  // backslashes; what follows `end` moves up. False, changing nothing,
+  // when there is no room.
+  bool QuoteRange(int64_t start, int64_t end, int64_t escapes) {
+    const int64_t extra = 2 + escapes;
+    if (!Fits(extra)) return false;
+    if (out_ != nullptr) {
+      std::memmove(out_ + end + extra, out_ + end, static_cast<size_t>(length_ - end));
+      int64_t write = end + extra - 1;
+      out_[write--] = '"';
+      for (int64_t read = end - 1; read >= start; --read) {
+        char c = out_[read];
+        out_[write--] = c;
+        if (c == '"' || c == '\\') out_[write--] = '\\';
+      }
+      out_[write] = '"';
+    }
+    length_ += extra;
+    return true;
+  }
+
  private:
   char* out_;
   int64_t capacity_;
   int64_t length_ = 0;
 };
-
-// Length of the run of bytes at `p` up to the next separator or the end,
-// counting at most kWordRunLength bytes.
-size_t WordLength(const Byte* p, const ByteSet& separators) {
-  size_t length = 0;
-  while (p[length] != 0 && !separators[p[length]] && length < kWordRunLength) ++length;
-  return length;
-}
 
 bool ByteNeedsEncoding(Byte b) { return (b >= 1 && b <= 31) || b >= 128; }
 
@@ -77,153 +111,465 @@ bool BytesNeedEncoding(const Byte* p, size_t count) {
   return false;
 }
 
-// True when the word at `p` will be written as encoded words: it is shorter
-// than a run and holds a byte that needs encoding.
-bool WordAtWillBeEncoded(const Byte* p, const ByteSet& separators) {
-  size_t length = WordLength(p, separators);
-  return length < kWordRunLength && BytesNeedEncoding(p, length);
-}
-
 size_t SkipWhiteSpaceSeparators(const Byte* value, size_t i) {
   while (kWhiteSpaceSeparators[value[i]]) ++i;
   return i;
 }
 
 // ---------------------------------------------------------------------------
-// Encoding.
+// Encoded words.
 
-// Characters a byte takes in Q text. A blank only reaches Q text when it is
-// carried between two encoded words, and is written "_".
-int QTextLength(Byte b) {
-  if (b == ' ') return 1;
-  return (b >= 33 && b <= 127 && !kQEscapes[b]) ? 1 : kQEscapeLength;
+// Which bytes Q text holds as they are: in text, the printable bytes but
+// the escapes; in a phrase, letters, digits and "!*+-/" only.
+enum class QAlphabet { kText, kPhrase };
+
+bool IsQLiteral(Byte b, QAlphabet alphabet) {
+  if (alphabet == QAlphabet::kPhrase) return IsAsciiLetterOrDigit(b) || kPhraseLiterals[b];
+  return b >= 33 && b <= 127 && !kQEscapes[b];
 }
 
-void AppendQText(Byte b, TextSink& sink) {
+// Characters a byte takes in Q text; a blank is written "_".
+int QTextLength(Byte b, QAlphabet alphabet) {
+  return b == ' ' || IsQLiteral(b, alphabet) ? 1 : kQEscapeLength;
+}
+
+void AppendEscape(char mark, Byte b, TextSink& sink) {
+  const char escape[3] = {mark, kHexDigits[b >> 4], kHexDigits[b & 15]};
+  sink.Append(escape, 3);
+}
+
+void AppendQText(Byte b, QAlphabet alphabet, TextSink& sink) {
   if (b == ' ') {
     sink.Append(static_cast<Byte>('_'));
-  } else if (QTextLength(b) == 1) {
+  } else if (IsQLiteral(b, alphabet)) {
     sink.Append(b);
   } else {
-    const char escape[kQEscapeLength] = {'=', kHexDigits[b >> 4], kHexDigits[b & 15]};
-    sink.Append(escape, kQEscapeLength);
+    AppendEscape('=', b, sink);
   }
 }
 
-// Writes words as Q encoded words labelled with one charset.
-// Invariant: textRoom >= kQEscapeLength, so every byte fits in a word.
-class WordEncoder {
+// The bytes of a run to encode, read from [begin, end) of the value. With
+// `unquote`, the double quotes of quoted strings are dropped and a
+// backslash inside one gives the byte after it.
+class RunBytes {
  public:
-  // False without a charset name, or when its prefix leaves no room for a
-  // Q escape.
-  bool Init(const char* charsetName) {
-    if (charsetName == nullptr) return false;
-    charset_ = charsetName;
-    charsetLength_ = StringLength(charsetName);
-    size_t prefixLength = charsetLength_ + 5;  // "=?" name "?Q?"
-    if (prefixLength + kQEscapeLength > static_cast<size_t>(kEncodedWordRoom)) return false;
-    prefixLength_ = static_cast<int>(prefixLength);
-    textRoom_ = kEncodedWordRoom - prefixLength_;
-    return true;
+  RunBytes(const Byte* begin, const Byte* end, bool unquote) : next_(begin), end_(end), unquote_(unquote) {
+    SkipQuoting();
+  }
+  bool AtEnd() const { return next_ >= end_; }
+  Byte Peek() const { return *next_; }
+  Byte Next() {
+    Byte b = *next_++;
+    SkipQuoting();
+    return b;
   }
 
-  // Writes `count` bytes as encoded words of at most kEncodedChunkLength
-  // input bytes, one blank between them, and one blank after the last when
-  // `blankAfterLast`. Each encoded word is written with its following blank
-  // or not at all: the first that does not fit leaves out the rest.
-  void EncodeWord(const Byte* bytes, size_t count, bool blankAfterLast, TextSink& sink) const {
-    size_t offset = 0;
-    while (offset < count) {
-      size_t chunkEnd = offset + kEncodedChunkLength < count ? offset + kEncodedChunkLength : count;
-      while (offset < chunkEnd) {
-        int textLength = 0;
-        size_t pieceEnd = PieceEnd(bytes, offset, chunkEnd, &textLength);
-        bool blankAfter = pieceEnd < count || blankAfterLast;
-        int64_t total = prefixLength_ + textLength + kEncodedWordSuffixLength + (blankAfter ? 1 : 0);
-        if (!sink.Fits(total)) return;
-        AppendEncodedWord(bytes + offset, pieceEnd - offset, blankAfter, sink);
-        offset = pieceEnd;
+ private:
+  void SkipQuoting() {
+    while (unquote_ && next_ < end_) {
+      if (*next_ == '"') {
+        quoted_ = !quoted_;
+        ++next_;
+      } else {
+        if (quoted_ && *next_ == '\\' && next_ + 1 < end_) ++next_;
+        return;
       }
     }
   }
 
- private:
-  // The end of the longest run of the chunk from `offset` whose Q text fits
-  // the room; that is the whole chunk whenever its Q text fits.
-  size_t PieceEnd(const Byte* bytes, size_t offset, size_t chunkEnd, int* textLength) const {
-    size_t end = offset;
-    while (end < chunkEnd && *textLength + QTextLength(bytes[end]) <= textRoom_) {
-      *textLength += QTextLength(bytes[end]);
-      ++end;
+  const Byte* next_;
+  const Byte* end_;
+  bool unquote_;
+  bool quoted_ = false;
+};
+
+// Writes runs of bytes as Q encoded words labelled with one charset.
+// Invariant: textRoom_ holds the longest character's Q text.
+class WordEncoder {
+ public:
+  // False without a charset name, or when its prefix leaves too little room.
+  bool Init(int32_t charsetId) {
+    charset_ = CharsetNameForId(charsetId);
+    if (charset_ == nullptr) return false;
+    charsetLength_ = StringLength(charset_);
+    utf8_ = charsetId == kCharsetUtf8;
+    size_t prefixLength = charsetLength_ + 5;  // "=?" name "?Q?"
+    if (prefixLength + kEncodedWordSuffixLength + kLongestCharacter * kQEscapeLength >
+        static_cast<size_t>(kEncodedWordLength)) {
+      return false;
     }
-    return end;
+    prefixLength_ = static_cast<int>(prefixLength);
+    textRoom_ = kEncodedWordLength - prefixLength_ - kEncodedWordSuffixLength;
+    return true;
   }
 
-  void AppendEncodedWord(const Byte* bytes, size_t count, bool blankAfter, TextSink& sink) const {
-    sink.Append("=?", 2);
-    sink.Append(charset_, charsetLength_);
-    sink.Append("?Q?", 3);
-    for (size_t i = 0; i < count; ++i) AppendQText(bytes[i], sink);
-    sink.Append("?=", kEncodedWordSuffixLength);
-    if (blankAfter) sink.Append(static_cast<Byte>(' '));
+  const char* charset() const { return charset_; }
+
+  // Writes the run as encoded words, as many characters to a word as fit,
+  // one blank between words. A character (a UTF-8 sequence when the
+  // charset is utf-8) is never split. Each word goes with the blank after
+  // it or not at all: false when one did not fit (the rest of the run is
+  // left out).
+  bool EncodeRun(RunBytes& bytes, QAlphabet alphabet, TextSink& sink) const {
+    Byte character[kLongestCharacter];
+    int characterLength = TakeCharacter(bytes, character);
+    while (characterLength > 0) {
+      Byte text[kEncodedWordLength];
+      int textLength = 0;
+      int qLength = 0;
+      while (characterLength > 0) {
+        int length = CharacterQLength(character, characterLength, alphabet);
+        if (qLength + length > textRoom_) break;
+        std::memcpy(text + textLength, character, static_cast<size_t>(characterLength));
+        textLength += characterLength;
+        qLength += length;
+        characterLength = TakeCharacter(bytes, character);
+      }
+      bool blankAfter = characterLength > 0;
+      if (!sink.Fits(prefixLength_ + qLength + kEncodedWordSuffixLength + (blankAfter ? 1 : 0))) return false;
+      sink.Append("=?", 2);
+      sink.Append(charset_, charsetLength_);
+      sink.Append("?Q?", 3);
+      for (int i = 0; i < textLength; ++i) AppendQText(text[i], alphabet, sink);
+      sink.Append("?=", kEncodedWordSuffixLength);
+      if (blankAfter) sink.Append(static_cast<Byte>(' '));
+    }
+    return true;
+  }
+
+ private:
+  // The next character of the run into `out`: its length, 0 at the end.
+  int TakeCharacter(RunBytes& bytes, Byte* out) const {
+    if (bytes.AtEnd()) return 0;
+    int length = 0;
+    out[length++] = bytes.Next();
+    if (utf8_ && out[0] >= 0xC0) {
+      while (length < kLongestCharacter && !bytes.AtEnd() && (bytes.Peek() & 0xC0) == 0x80) out[length++] = bytes.Next();
+    }
+    return length;
+  }
+
+  static int CharacterQLength(const Byte* character, int length, QAlphabet alphabet) {
+    int total = 0;
+    for (int i = 0; i < length; ++i) total += QTextLength(character[i], alphabet);
+    return total;
   }
 
   const char* charset_ = nullptr;
   size_t charsetLength_ = 0;
+  bool utf8_ = false;
   int prefixLength_ = 0;
   int textRoom_ = 0;
 };
 
-// The encoder's walk over the value.
-//
-// A word needing encoding is written as encoded words; other words, the
-// separators and runs of kWordRunLength bytes are copied. Room: a copied
-// word goes with its separator, and when the pair (or a run) does not fit
-// the output ends; an encoded word that does not fit is left out with the
-// rest of its word, while its separator is still written if it fits.
-//
-// When white-space separators lie between two words that are both encoded,
-// they are not written bare: they become the first bytes of the second
-// word's encoded text (`carried` counts them), and the blank after the first
-// word's last encoded word stands between the two.
-void EncodeValue(const Byte* value, const ByteSet& separators, const WordEncoder& encoder, TextSink& sink) {
+// ---------------------------------------------------------------------------
+// Text and structured values.
+
+// The end of the word that starts at `i`: the next separator, in a
+// structured value the next one outside a quoted string (a quote never
+// closed runs to the end).
+size_t WordEnd(const Byte* value, size_t i, bool structured) {
+  const ByteSet& separators = structured ? kStructuredWordSeparators : kPlainSeparators;
+  bool quoted = false;
+  for (; value[i] != 0; ++i) {
+    if (quoted) {
+      if (value[i] == '\\' && value[i + 1] != 0) {
+        ++i;
+      } else if (value[i] == '"') {
+        quoted = false;
+      }
+    } else if (structured && value[i] == '"') {
+      quoted = true;
+    } else if (separators[value[i]]) {
+      break;
+    }
+  }
+  return i;
+}
+
+// The end of the run of words to encode that starts with the word
+// [start, end): white space and a next word that needs encoding join it.
+size_t RunEnd(const Byte* value, size_t end, bool structured) {
+  for (;;) {
+    size_t next = SkipWhiteSpaceSeparators(value, end);
+    if (next == end) return end;
+    size_t wordEnd = WordEnd(value, next, structured);
+    if (wordEnd == next || !BytesNeedEncoding(value + next, wordEnd - next)) return end;
+    end = wordEnd;
+  }
+}
+
+// The encoder's walk over a text or structured value: a run of words that
+// need encoding becomes encoded words; every other word and each
+// separator is copied. A copied word goes with its separator, and when the
+// pair does not fit the output ends; a run whose encoded word does not fit
+// is left out from there, while its separator is still written if it fits.
+void EncodeWords(const Byte* value, bool structured, const WordEncoder& encoder, TextSink& sink) {
+  const QAlphabet alphabet = structured ? QAlphabet::kPhrase : QAlphabet::kText;
   size_t i = 0;
-  size_t carried = 0;
   for (;;) {
     size_t start = i;
-    size_t length = WordLength(value + i, separators);
-    i += length;
-    if (length == kWordRunLength) {
-      if (!sink.Fits(static_cast<int64_t>(length))) return;
-      sink.Append(value + start, length);
-      continue;
-    }
-    Byte separator = value[i];
-    if (BytesNeedEncoding(value + start, length)) {
-      size_t next = SkipWhiteSpaceSeparators(value, i);
-      bool carryOver = next > i && WordAtWillBeEncoded(value + next, separators);
-      encoder.EncodeWord(value + start - carried, length + carried, carryOver, sink);
-      carried = 0;
-      if (carryOver) {
-        carried = next - i;
-        i = next;
-        continue;
-      }
-      if (separator == 0) return;
-      if (sink.Fits(1)) sink.Append(separator);
+    size_t end = WordEnd(value, i, structured);
+    if (BytesNeedEncoding(value + start, end - start)) {
+      end = RunEnd(value, end, structured);
+      RunBytes bytes(value + start, value + end, structured);
+      encoder.EncodeRun(bytes, alphabet, sink);
+      i = end;
+      if (value[i] == 0) return;
+      if (sink.Fits(1)) sink.Append(value[i]);
       ++i;
       continue;
     }
-    size_t separatorLength = separator == 0 ? 0 : 1;
-    if (!sink.Fits(static_cast<int64_t>(length + separatorLength))) return;
-    sink.Append(value + start, length + separatorLength);
-    if (separator == 0) return;
-    ++i;
+    size_t separatorLength = value[end] == 0 ? 0 : 1;
+    if (!sink.Fits(static_cast<int64_t>(end - start + separatorLength))) return;
+    sink.Append(value + start, end - start + separatorLength);
+    if (separatorLength == 0) return;
+    i = end + 1;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Parameters of Content-Type and Content-Disposition.
+
+// A parameter whose value is written in another form: its name, the text
+// of its value (trimmed, still quoted as given), and the end of its
+// segment (white space after the value stays).
+struct ParameterToEncode {
+  const Byte* name;
+  size_t nameLength;
+  const Byte* valueBegin;
+  const Byte* valueEnd;
+  const Byte* segmentEnd;
+};
+
+const Byte* AsBytes(const char* p) { return reinterpret_cast<const Byte*>(p); }
+
+// True when the segment is a parameter whose value needs encoding and
+// whose name does not; fills `parameter`.
+bool ParameterNeedsEncoding(const ParameterSegment& segment, ParameterToEncode* parameter) {
+  if (!segment.HasValue() || segment.NameLength() == 0) return false;
+  const Byte* name = AsBytes(segment.begin);
+  if (BytesNeedEncoding(name, segment.NameLength())) return false;
+  const Byte* begin = AsBytes(segment.valueBegin());
+  const Byte* end = AsBytes(segment.end);
+  if (!BytesNeedEncoding(begin, static_cast<size_t>(end - begin))) return false;
+  while (begin < end && IsWhiteSpace(*begin)) ++begin;
+  while (end > begin && IsWhiteSpace(end[-1])) --end;
+  *parameter = ParameterToEncode{name, segment.NameLength(), begin, end, AsBytes(segment.end)};
+  return true;
+}
+
+// The end of a separator text [begin, end) without its trailing white
+// space.
+const Byte* WithoutTrailingWhiteSpace(const Byte* begin, const Byte* end) {
+  while (end > begin && IsWhiteSpace(end[-1])) --end;
+  return end;
+}
+
+// Writes a parameterized value: the type and every parameter as given,
+// except parameters whose value needs encoding. The first piece that does
+// not fit ends the output (false).
+class ParameterEncoder {
+ public:
+  ParameterEncoder(const WordEncoder& encoder, bool extended, TextSink& sink)
+      : encoder_(encoder), extended_(extended), sink_(sink) {}
+
+  void Encode(const char* value) {
+    ParameterWalker walker(value);
+    ParameterSegment segment;
+    const Byte* copied = AsBytes(value);  // bytes before this are written
+    bool first = true;
+    while (walker.Next(&segment)) {
+      ParameterToEncode parameter;
+      const Byte* separatorEnd = AsBytes(segment.begin);
+      bool encode = !first && ParameterNeedsEncoding(segment, &parameter);
+      first = false;
+      if (!encode) continue;
+      bool more = *segment.end != 0;
+      bool written = parameter.name[parameter.nameLength - 1] == '*'
+                         ? Copy(copied, separatorEnd) && WriteEscapedInPlace(parameter)
+                     : extended_ ? WriteExtended(copied, separatorEnd, parameter, more)
+                                 : Copy(copied, separatorEnd) && WriteEncodedWords(parameter);
+      if (!written) return;
+      copied = parameter.valueEnd;
+    }
+    Copy(copied, copied + std::strlen(reinterpret_cast<const char*>(copied)));
+  }
+
+ private:
+  bool Copy(const Byte* begin, const Byte* end) {
+    size_t count = static_cast<size_t>(end - begin);
+    if (!sink_.Fits(static_cast<int64_t>(count))) return false;
+    sink_.Append(begin, count);
+    if (count > 0) NoteWritten(begin, count);
+    return true;
+  }
+  bool Write(const char* text) { return Copy(AsBytes(text), AsBytes(text) + std::strlen(text)); }
+
+  // Keeps the position of the line being written, for the line limit.
+  void NoteWritten(const Byte* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      if (bytes[i] == '\n') {
+        lineLength_ = 0;
+      } else {
+        ++lineLength_;
+      }
+    }
+  }
+
+  // name="=?charset?Q?...?= =?charset?Q?...?=": one run of encoded words
+  // in a quoted string, for readers that know no extended parameters.
+  bool WriteEncodedWords(const ParameterToEncode& parameter) {
+    if (!Copy(parameter.name, parameter.name + parameter.nameLength) || !Write("=\"")) return false;
+    RunBytes bytes(parameter.valueBegin, parameter.valueEnd, true);
+    int64_t before = sink_.length();
+    if (!encoder_.EncodeRun(bytes, QAlphabet::kText, sink_)) return false;
+    lineLength_ += static_cast<int>(sink_.length() - before);
+    return Write("\"");
+  }
+
+  // A parameter already in the extended form (its name ends in '*') whose
+  // value holds raw bytes: those bytes are percent-encoded, the rest stays.
+  bool WriteEscapedInPlace(const ParameterToEncode& parameter) {
+    if (!Copy(parameter.name, parameter.name + parameter.nameLength) || !Write("=")) return false;
+    for (const Byte* p = parameter.valueBegin; p < parameter.valueEnd; ++p) {
+      if (!sink_.Fits(ByteNeedsEncoding(*p) ? 3 : 1)) return false;
+      if (ByteNeedsEncoding(*p)) {
+        AppendEscape('%', *p, sink_);
+        lineLength_ += 3;
+      } else {
+        sink_.Append(*p);
+        ++lineLength_;
+      }
+    }
+    return true;
+  }
+
+  // The value's bytes percent-encoded; null `sink` only counts.
+  static int64_t PercentEncode(const ParameterToEncode& parameter, TextSink* sink) {
+    RunBytes bytes(parameter.valueBegin, parameter.valueEnd, true);
+    int64_t length = 0;
+    while (!bytes.AtEnd()) {
+      Byte b = bytes.Next();
+      bool literal = IsAsciiLetterOrDigit(b) || kAttributeLiterals[b];
+      length += literal ? 1 : 3;
+      if (sink == nullptr) continue;
+      if (literal) {
+        sink->Append(b);
+      } else {
+        AppendEscape('%', b, *sink);
+      }
+    }
+    return length;
+  }
+
+  // name*=charset''%XX... on the line where it stands when it fits the
+  // line limit; else name*0*=charset''..., name*1*=... each on a line of
+  // its own (the stored value holds the folds, which export writes as
+  // they are).
+  bool WriteExtended(const Byte* separatorBegin, const Byte* separatorEnd, const ParameterToEncode& parameter,
+                     bool more) {
+    const size_t charsetLength = std::strlen(encoder_.charset());
+    const int64_t single = static_cast<int64_t>(parameter.nameLength) + 2 + static_cast<int64_t>(charsetLength) + 2 +
+                           PercentEncode(parameter, nullptr);
+    const int64_t separatorLength = separatorEnd - separatorBegin;
+    if (lineLength_ + separatorLength + single + (more ? 1 : 0) <= kHeaderLineLength) {
+      return Copy(separatorBegin, separatorEnd) && WriteName(parameter, -1) && WriteCharsetPrefix() &&
+             WritePercentText(parameter);
+    }
+    if (!Copy(separatorBegin, WithoutTrailingWhiteSpace(separatorBegin, separatorEnd))) return false;
+    return WriteSections(parameter);
+  }
+
+  bool WriteName(const ParameterToEncode& parameter, int section) {
+    if (!Copy(parameter.name, parameter.name + parameter.nameLength)) return false;
+    if (section < 0) return Write("*=");
+    char suffix[16];
+    int length = 0;
+    suffix[length++] = '*';
+    char digits[12];
+    int count = 0;
+    for (int n = section; count == 0 || n > 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
+    while (count > 0) suffix[length++] = digits[--count];
+    suffix[length++] = '*';
+    suffix[length++] = '=';
+    suffix[length] = 0;
+    return Write(suffix);
+  }
+
+  bool WriteCharsetPrefix() { return Write(encoder_.charset()) && Write("''"); }
+
+  bool WritePercentText(const ParameterToEncode& parameter) {
+    int64_t length = PercentEncode(parameter, nullptr);
+    if (!sink_.Fits(length)) return false;
+    PercentEncode(parameter, &sink_);
+    lineLength_ += static_cast<int>(length);
+    return true;
+  }
+
+  // The continued sections, each on a line of its own: CR LF, a blank,
+  // name*N*=, its text (never splitting an escape) and the semicolon
+  // that separates it from the next.
+  bool WriteSections(const ParameterToEncode& parameter) {
+    RunBytes bytes(parameter.valueBegin, parameter.valueEnd, true);
+    for (int section = 0; !bytes.AtEnd(); ++section) {
+      if (section > 0 && !Write(";")) return false;
+      if (!Write("\r\n ") || !WriteName(parameter, section)) return false;
+      if (section == 0 && !WriteCharsetPrefix()) return false;
+      const int room = kHeaderLineLength - lineLength_ - 1;  // the semicolon after it
+      int used = 0;
+      do {
+        Byte b = bytes.Peek();
+        bool literal = IsAsciiLetterOrDigit(b) || kAttributeLiterals[b];
+        int length = literal ? 1 : 3;
+        if (used > 0 && used + length > room) break;
+        if (!sink_.Fits(length)) return false;
+        bytes.Next();
+        if (literal) {
+          sink_.Append(b);
+        } else {
+          AppendEscape('%', b, sink_);
+        }
+        used += length;
+      } while (!bytes.AtEnd());
+      lineLength_ += used;
+    }
+    return true;
+  }
+
+  const WordEncoder& encoder_;
+  bool extended_;
+  TextSink& sink_;
+  // Characters on the line being written, from its start ("Name: " on the
+  // first line, the blank of a fold on later ones).
+  int lineLength_ = kDispositionLinePrefix;
+};
+
+void EncodeValue(const char* value, HeaderValueKind kind, const WordEncoder& encoder, TextSink& sink) {
+  switch (kind) {
+    case HeaderValueKind::kUnstructured:
+    case HeaderValueKind::kStructured:
+      EncodeWords(AsBytes(value), kind == HeaderValueKind::kStructured, encoder, sink);
+      return;
+    case HeaderValueKind::kContentType:
+    case HeaderValueKind::kContentDisposition: {
+      ParameterEncoder parameters(encoder, kind == HeaderValueKind::kContentDisposition, sink);
+      parameters.Encode(value);
+      return;
+    }
   }
 }
 
 // ---------------------------------------------------------------------------
 // Decoding.
+
+// Length of the run of bytes at `p` up to the next separator or the end,
+// counting at most kWordRunLength bytes.
+size_t TokenLength(const Byte* p, const ByteSet& separators) {
+  size_t length = 0;
+  while (p[length] != 0 && !separators[p[length]] && length < kWordRunLength) ++length;
+  return length;
+}
 
 const Byte* FindByte(const Byte* begin, const Byte* end, Byte b) {
   while (begin < end && *begin != b) ++begin;
@@ -316,19 +662,91 @@ void AppendToken(const DecodedToken& token, TextSink& sink) {
   if (token.quoted) sink.Append(static_cast<Byte>('"'));
 }
 
+// Where the structured decoder stands: inside a quoted string or a comment
+// of the stored value, and the run of decoded tokens it is writing, which
+// becomes a quoted string when it holds a special.
+class PhraseQuoting {
+ public:
+  // A decoded token written at [start, end) of the output.
+  void DecodedToken(const DecodedToken& token, int64_t start, int64_t end) {
+    if (inQuotes_ || commentDepth_ > 0 || token.quoted) return;
+    if (!open_) {
+      open_ = true;
+      start_ = start;
+      escapes_ = 0;
+      special_ = false;
+    }
+    end_ = end;
+    for (size_t i = 0; i < token.length; ++i) {
+      Byte b = token.bytes[i];
+      if (b == '"' || b == '\\') ++escapes_;
+      special_ = special_ || kPhraseSpecials[b];
+    }
+  }
+
+  // A token that was not decoded; it ends the run and may open or close a
+  // quoted string.
+  bool PlainToken(const Byte* bytes, size_t length, TextSink& sink) {
+    if (length == 0) return true;
+    if (!Close(sink)) return false;
+    for (size_t i = 0; i < length; ++i) {
+      if (escaped_) {
+        escaped_ = false;
+      } else if (inQuotes_ && bytes[i] == '\\') {
+        escaped_ = true;
+      } else if (bytes[i] == '"') {
+        inQuotes_ = !inQuotes_;
+      }
+    }
+    return true;
+  }
+
+  // A separator about to be written; any but white space ends the run.
+  bool Separator(Byte separator, TextSink& sink) {
+    escaped_ = false;
+    if (IsWhiteSpace(separator)) return true;
+    if (!Close(sink)) return false;
+    if (!inQuotes_ && separator == '(') ++commentDepth_;
+    if (!inQuotes_ && separator == ')' && commentDepth_ > 0) --commentDepth_;
+    return true;
+  }
+
+  // Ends the run: quotes it when it holds a special. False when there was
+  // no room.
+  bool Close(TextSink& sink) {
+    if (!open_) return true;
+    open_ = false;
+    return !special_ || sink.QuoteRange(start_, end_, escapes_);
+  }
+
+ private:
+  bool inQuotes_ = false;
+  bool escaped_ = false;
+  int commentDepth_ = 0;
+  bool open_ = false;
+  int64_t start_ = 0;
+  int64_t end_ = 0;
+  int64_t escapes_ = 0;
+  bool special_ = false;
+};
+
 // The decoder's walk over the value. `joinPoint` is the output position of
 // a white-space separator written right after a decoded token, or -1; a
 // decoded token that follows it directly takes that separator's place.
 // Only that separator goes: white space the earlier word decoded to stays.
-void DecodeValue(const Byte* value, const ByteSet& separators, TextSink& sink) {
+void DecodeValue(const Byte* value, HeaderDecodeMode mode, TextSink& sink) {
+  const bool structured = mode == HeaderDecodeMode::kStructured;
+  const ByteSet& separators = structured ? kStructuredSeparators : kPlainSeparators;
+  PhraseQuoting quoting;
   size_t i = 0;
   int64_t joinPoint = -1;
   DecodedToken token;
   for (;;) {
     size_t start = i;
-    size_t length = WordLength(value + i, separators);
+    size_t length = TokenLength(value + i, separators);
     i += length;
     if (length == kWordRunLength) {
+      if (structured && !quoting.PlainToken(value + start, length, sink)) return;
       if (!sink.Fits(static_cast<int64_t>(length))) return;
       sink.Append(value + start, length);
       joinPoint = -1;
@@ -336,13 +754,19 @@ void DecodeValue(const Byte* value, const ByteSet& separators, TextSink& sink) {
     }
     Byte separator = value[i];
     DecodeToken(value + start, length, &token);
+    if (structured && !token.decoded && !quoting.PlainToken(value + start, length, sink)) return;
     bool join = token.decoded && joinPoint >= 0;
     int64_t kept = join ? joinPoint : sink.length();
     int64_t pieceLength = static_cast<int64_t>(token.WrittenLength()) + (separator == 0 ? 0 : 1);
     if (!sink.Fits(pieceLength - (sink.length() - kept))) return;
     sink.TruncateTo(kept);
     AppendToken(token, sink);
-    if (separator == 0) return;
+    if (structured && token.decoded) quoting.DecodedToken(token, kept, sink.length());
+    if (separator == 0) {
+      if (structured) quoting.Close(sink);
+      return;
+    }
+    if (structured && !quoting.Separator(separator, sink)) return;
     joinPoint = token.decoded && IsWhiteSpace(separator) ? sink.length() : -1;
     sink.Append(separator);
     ++i;
@@ -358,35 +782,44 @@ bool IsStructuredHeaderName(const char* name) {
   return false;
 }
 
-const ByteSet& SeparatorsFor(HeaderDecodeMode mode) {
-  return mode == HeaderDecodeMode::kStructured ? kStructuredSeparators : kPlainSeparators;
+HeaderValueKind HeaderValueKindForName(const char* name) {
+  if (EqualsIgnoreCase(name, kContentTypeName)) return HeaderValueKind::kContentType;
+  if (EqualsIgnoreCase(name, kContentDispositionName)) return HeaderValueKind::kContentDisposition;
+  return IsStructuredHeaderName(name) ? HeaderValueKind::kStructured : HeaderValueKind::kUnstructured;
 }
 
-bool EncodeHeaderValue(const char* value, char* out, int outSize, int32_t charsetId, HeaderDecodeMode mode) {
+bool EncodeHeaderValue(const char* value, char* out, int outSize, int32_t charsetId, HeaderValueKind kind) {
   if (value == nullptr || out == nullptr || outSize < 1) return false;
   WordEncoder encoder;
-  if (!encoder.Init(CharsetNameForId(charsetId))) return false;
+  if (!encoder.Init(charsetId)) return false;
   TextSink sink(out, outSize - 1);
-  EncodeValue(reinterpret_cast<const Byte*>(value), SeparatorsFor(mode), encoder, sink);
+  EncodeValue(value, kind, encoder, sink);
   sink.Terminate();
   return true;
 }
 
-int64_t EncodedHeaderValueSize(const char* value, int32_t charsetId, HeaderDecodeMode mode) {
+int64_t EncodedHeaderValueSize(const char* value, int32_t charsetId, HeaderValueKind kind) {
   if (value == nullptr) return 0;
   WordEncoder encoder;
-  if (!encoder.Init(CharsetNameForId(charsetId))) return 0;
+  if (!encoder.Init(charsetId)) return 0;
   TextSink counter(nullptr, INT64_MAX);
-  EncodeValue(reinterpret_cast<const Byte*>(value), SeparatorsFor(mode), encoder, counter);
+  EncodeValue(value, kind, encoder, counter);
   return counter.length() + 1;
 }
 
 bool DecodeHeaderValue(const char* value, char* out, int size, HeaderDecodeMode mode) {
   if (value == nullptr || out == nullptr || size < 1) return false;
   TextSink sink(out, size);
-  DecodeValue(reinterpret_cast<const Byte*>(value), SeparatorsFor(mode), sink);
+  DecodeValue(reinterpret_cast<const Byte*>(value), mode, sink);
   sink.Terminate();
   return true;
+}
+
+int64_t DecodedHeaderValueSize(const char* value, HeaderDecodeMode mode) {
+  if (value == nullptr) return 0;
+  TextSink counter(nullptr, INT64_MAX);
+  DecodeValue(reinterpret_cast<const Byte*>(value), mode, counter);
+  return counter.length() + 1;
 }
 
 }  // namespace ornamail

@@ -81,8 +81,8 @@ HeaderDecodeMode ModeForName(const char* name) {
 // value unchanged (plain words between tabs, say), in which case the value
 // is stored as not encoded.
 char* EncodeValue(const char* name, const char* value, bool* failed) {
-  HeaderDecodeMode mode = ModeForName(name);
-  int64_t needed = EncodedHeaderValueSize(value, kCharsetIso88591, mode);
+  HeaderValueKind kind = HeaderValueKindForName(name);
+  int64_t needed = EncodedHeaderValueSize(value, kHeaderTextCharset, kind);
   int64_t size = 3 * static_cast<int64_t>(std::strlen(value)) + 131;
   if (needed > size) size = needed;
   if (size > INT32_MAX) {
@@ -94,7 +94,7 @@ char* EncodeValue(const char* name, const char* value, bool* failed) {
     *failed = true;
     return nullptr;
   }
-  if (!EncodeHeaderValue(value, encoded, static_cast<int>(size), kCharsetIso88591, mode) ||
+  if (!EncodeHeaderValue(value, encoded, static_cast<int>(size), kHeaderTextCharset, kind) ||
       std::strcmp(encoded, value) == 0) {
     platform::Free(encoded);
     return nullptr;
@@ -343,18 +343,21 @@ int DeleteHeaderField(MessageRecord* message, int partIndex, const char* name) {
 
 const char* ReadableHeaderValue(HeaderField* entry, const char* modeName) {
   if (entry->displayValue != nullptr) return entry->displayValue;
-  size_t length = StringLength(entry->value);
-  if (length > 0) {
-    if (length > static_cast<size_t>(INT32_MAX - 1)) {
+  if (StringLength(entry->value) > 0) {
+    HeaderDecodeMode mode = ModeForName(modeName);
+    // The readable form's text length, at least 1 so that the decoder
+    // takes the buffer, and the terminator.
+    int64_t length = DecodedHeaderValueSize(entry->value, mode);
+    if (length > INT32_MAX - 1) {
       SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
       return nullptr;
     }
-    char* decoded = static_cast<char*>(platform::Allocate(length + 1));
+    char* decoded = static_cast<char*>(platform::Allocate(static_cast<size_t>(length) + 1));
     if (decoded == nullptr) {
       SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
       return nullptr;
     }
-    if (DecodeHeaderValue(entry->value, decoded, static_cast<int>(length), ModeForName(modeName))) {
+    if (DecodeHeaderValue(entry->value, decoded, static_cast<int>(length), mode)) {
       entry->displayValue = decoded;
     } else {
       platform::Free(decoded);

@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/limits.h"
 #include "core/message_store.h"
 #include "core/text_util.h"
 #include "headers/mime_tables.h"
+#include "headers/parameters.h"
 #include "platform/platform.h"
 
 namespace ornamail {
@@ -21,7 +23,6 @@ static_assert(kPartEncoding7bit == kEncoding7bit, "7bit id");
 
 namespace {
 
-constexpr int kBoundaryParameterSize = 128;
 constexpr int kCharsetParameterSize = 64;
 constexpr int kNameParameterSize = 128;
 // The longest top-level type name of the table is "application".
@@ -106,8 +107,7 @@ int HandleContentType(MessageRecord* message, int partIndex, MessagePart* part, 
                         ? CharsetIdForName(charset)
                         : kCharsetUsAscii;
   }
-  char name[kNameParameterSize];
-  if (GetHeaderParameter(value, "name", name, kNameParameterSize)) part->isAttachment = 1;
+  if (HasParameterAnyForm(value, "name", kNameParameterSize)) part->isAttachment = 1;
   return 1;
 }
 
@@ -117,9 +117,7 @@ int HandleContentTransferEncoding(MessageRecord*, int, MessagePart* part, const 
 }
 
 int HandleContentDisposition(MessageRecord*, int, MessagePart* part, const char* value, HandlerMemory*) {
-  char filename[kNameParameterSize];
-  if (EqualsIgnoreCaseN(value, "attachment", 10) &&
-      GetHeaderParameter(value, "filename", filename, kNameParameterSize)) {
+  if (EqualsIgnoreCaseN(value, "attachment", 10) && HasParameterAnyForm(value, "filename", kNameParameterSize)) {
     part->isAttachment = 1;
   }
   return 1;

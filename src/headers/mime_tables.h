@@ -1,6 +1,6 @@
 // The identifier tables of the MIME fields (top-level media types, character
-// sets, transfer encodings) with their lookups, and the reader of name=value
-// parameters in structured header values.
+// sets, transfer encodings) with their lookups. The reader of name=value
+// parameters is in headers/parameters.h.
 #ifndef ORNAMAIL_HEADERS_MIME_TABLES_H
 #define ORNAMAIL_HEADERS_MIME_TABLES_H
 
@@ -52,21 +52,6 @@ int32_t TransferEncodingIdForName(const char* name);
 const char* ContentTypeNameForId(int32_t id);
 const char* CharsetNameForId(int32_t id);
 const char* TransferEncodingNameForId(int32_t id);
-
-// Reads the parameter `name` from a structured header value such as
-// "text/plain; charset=us-ascii". The value is split at every semicolon;
-// each later segment starts after the run of semicolons and white space
-// that follows its semicolon. A segment matches when the text before its
-// first '=' equals `name` ignoring ASCII case (nothing trimmed, so a blank
-// before the '=' prevents the match). The first matching segment whose raw
-// value (everything after the '=') is shorter than `outSize` is taken: its
-// white space is trimmed at both ends and, when it then begins with a
-// double quote, that quote is dropped and the value is cut at its last
-// remaining double quote. Returns true with the result NUL-terminated in
-// `out`; false, leaving `out` untouched, when no segment qualifies or an
-// argument is null, empty or outSize < 1. The value is read in place, so
-// its length is not limited.
-bool GetHeaderParameter(const char* value, const char* name, char* out, int outSize);
 
 }  // namespace ornamail
 

@@ -14,6 +14,7 @@
 #include "core/wide.h"
 #include "headers/header_list.h"
 #include "headers/mime_tables.h"
+#include "headers/parameters.h"
 #include "io/parser.h"
 #include "ornamail.h"
 #include "platform/platform.h"
@@ -66,13 +67,10 @@ int FeedInPieces(ParseSession* session, const char* text, size_t length) {
   return 1;
 }
 
-// Completes a last line that had no line end and stores what the session
-// holds back. A source that ended with its line end gets no further one,
-// which would add an empty line to the last body.
-int FinishImport(MessageRecord* message, ParseSession* session) {
-  bool lineUnfinished = message->lineLength > 0 || message->lineOverflow != 0;
-  return session->FinishAfter(lineUnfinished ? session->Feed(kLineEnd, kLineEndLength) : 1);
-}
+// Applies a last line that had no line end as it stands, so that a body
+// that did not end with a line break gains none, and stores what the
+// session holds back.
+int FinishImport(ParseSession* session) { return session->FinishAfter(session->EndOfText()); }
 
 int ImportFromFile(MessageRecord* message, const char* path) {
   if (!platform::FileIsRegular(path)) {
@@ -102,7 +100,7 @@ int ImportFromFile(MessageRecord* message, const char* path) {
     }
   }
   platform::FileClose(file);
-  int finished = FinishImport(message, &session);
+  int finished = FinishImport(&session);
   // A read that fails leaves the message with what was read; the import
   // did not get the whole file, so it does not report success.
   if (finished != 0 && readFailed) {
@@ -133,7 +131,7 @@ int ImportFromClipboard(MessageRecord* message) {
   platform::BlockUnlock(block);
   platform::ClipboardClose();
   if (fed == 0) return session.FinishAfter(0);
-  return FinishImport(message, &session);
+  return FinishImport(&session);
 }
 
 // ---------------------------------------------------------------------------
@@ -173,11 +171,36 @@ class ExportWriter {
   bool failed_ = false;
 };
 
+// Follows the double-quoted strings of a header value byte by byte: inside
+// one, a backslash escapes the byte after it.
+class QuotedStringTracker {
+ public:
+  // Takes the next byte that is not white space.
+  void Take(unsigned char byte) {
+    if (escaped_) {
+      escaped_ = false;
+    } else if (inside_ && byte == '\\') {
+      escaped_ = true;
+    } else if (byte == '"') {
+      inside_ = !inside_;
+    }
+  }
+  void TakeWhiteSpace() { escaped_ = false; }
+  bool Inside() const { return inside_; }
+
+ private:
+  bool inside_ = false;
+  bool escaped_ = false;
+};
+
 // Writes a header value after "name: ". Bytes gather into a segment; at a
 // white-space byte the segment ends its line when the value is 72 bytes or
 // longer and the segment holds more than 72 bytes, or when the run of
 // white space there holds a CR or LF. The whole run is then replaced by
-// CR LF and, if the value goes on, one blank.
+// CR LF and, if the value goes on, one blank. White space inside a
+// double-quoted string is never folded for length, since reading the fold
+// back would collapse it into one blank; a CR or LF is, there too, so that
+// no stored line break reaches the output.
 void WriteFoldedValue(ExportWriter* writer, const char* value) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(value);
   const size_t length = std::strlen(value);
@@ -185,18 +208,21 @@ void WriteFoldedValue(ExportWriter* writer, const char* value) {
   size_t segmentStart = 0;
   size_t runEnd = 0;         // end of the white-space run last measured
   bool runBreaks = false;    // that run holds a CR or LF
+  QuotedStringTracker quotes;
   size_t index = 0;
   while (index < length) {
     if (!IsWhiteSpace(bytes[index])) {
+      quotes.Take(bytes[index]);
       ++index;
       continue;
     }
+    quotes.TakeWhiteSpace();
     if (index >= runEnd) {
       runEnd = index;
       runBreaks = false;
       for (; runEnd < length && IsWhiteSpace(bytes[runEnd]); ++runEnd) runBreaks = runBreaks || IsLineBreak(bytes[runEnd]);
     }
-    if (runBreaks || (foldsLongSegments && index - segmentStart > kFoldThreshold)) {
+    if (runBreaks || (foldsLongSegments && !quotes.Inside() && index - segmentStart > kFoldThreshold)) {
       writer->Write(value + segmentStart, index - segmentStart);
       writer->Write(kLineEnd, kLineEndLength);
       index = runEnd;
@@ -276,13 +302,21 @@ uint32_t WriteBody(ExportWriter* writer, const MessagePart* part) {
 }
 
 // Chooses the boundary of every delimiter line of a multipart export, in
-// writing order. A part is written under the boundary it was created with
-// (its creationBoundary, else its level's slot); a close delimiter uses the
-// boundary its level was last opened with during this export, else the
-// level's slot. Emit is called as emit(boundary, isClose).
+// writing order. The parts of a level are written under the boundary that
+// their container declares: part 0's boundary parameter for level 0, and
+// for a deeper level that of the multipart part written last one level up.
+// So every multipart part written declares the boundary of the delimiter
+// lines under it, even when its Content-Type was replaced after its
+// boundary was pushed. Without such a declaration a part is written under
+// the boundary it was created with (its creationBoundary, else its level's
+// slot). A close delimiter uses the boundary its level was last opened
+// with during this export, else the level's slot. Emit is called as
+// emit(boundary, isClose).
 class DelimiterSequence {
  public:
-  explicit DelimiterSequence(const MessageRecord* message) : message_(message) {}
+  explicit DelimiterSequence(const MessageRecord* message) : message_(message) {
+    DeclareChildren(message->parts[0], 0);
+  }
 
   // The close delimiters and the delimiter that go before `part`. False
   // when a boundary is missing or the part's level is outside the slots.
@@ -290,20 +324,26 @@ class DelimiterSequence {
   bool BeforePart(const MessagePart* part, Emit&& emit) {
     int level = part->boundaryLevel;
     if (level < 0 || level >= kMaxBoundaries) return false;
+    if (level <= previousLevel_) CloseChildlessContainer(emit);
+    childless_ = false;
     for (int k = previousLevel_; k > level; --k) {
       if (!EmitClose(k, emit)) return false;
     }
-    const char* boundary = part->creationBoundary != nullptr ? part->creationBoundary : message_->boundaries[level];
+    const char* boundary = declared_[level][0] != 0 ? declared_[level]
+                           : part->creationBoundary != nullptr ? part->creationBoundary
+                                                               : message_->boundaries[level];
     if (boundary == nullptr) return false;
     opened_[level] = boundary;
     previousLevel_ = level;
     emit(boundary, false);
+    DeclareChildren(part, level + 1);
     return true;
   }
 
   // The close delimiters after the last part, from its level down to 0.
   template <typename Emit>
   bool AtEnd(Emit&& emit) {
+    CloseChildlessContainer(emit);
     for (int k = previousLevel_; k >= 0; --k) {
       if (!EmitClose(k, emit)) return false;
     }
@@ -313,15 +353,42 @@ class DelimiterSequence {
  private:
   template <typename Emit>
   bool EmitClose(int level, Emit& emit) {
-    const char* boundary = opened_[level] != nullptr ? opened_[level] : message_->boundaries[level];
+    const char* boundary = opened_[level] != nullptr ? opened_[level]
+                           : declared_[level][0] != 0 ? declared_[level]
+                                                      : message_->boundaries[level];
     if (boundary == nullptr) return false;
     emit(boundary, true);
     return true;
   }
 
+  // A multipart part written last whose children did not follow is closed
+  // right after its body, so that its boundary, open on reading, does not
+  // take in the delimiters written after it.
+  template <typename Emit>
+  void CloseChildlessContainer(Emit& emit) {
+    if (childless_) emit(declared_[previousLevel_ + 1], true);
+    childless_ = false;
+  }
+
+  // The boundary that `part` declares for the parts of `level`, or none
+  // when it is not multipart or declares no boundary that could have been
+  // pushed. Deeper levels belong to containers not written yet.
+  void DeclareChildren(const MessagePart* part, int level) {
+    if (level >= kMaxBoundaries) return;
+    for (int k = level; k < kMaxBoundaries; ++k) declared_[k][0] = 0;
+    if (part->contentType != kContentTypeMultipart) return;
+    const HeaderField* field = FindHeader(part, "Content-Type");
+    if (field == nullptr || !GetHeaderParameter(field->value, "boundary", declared_[level], kBoundaryParameterSize)) {
+      declared_[level][0] = 0;
+    }
+    childless_ = declared_[level][0] != 0 && part != message_->parts[0];
+  }
+
   const MessageRecord* message_;
   const char* opened_[kMaxBoundaries] = {};  // boundary each level was last opened with
+  char declared_[kMaxBoundaries][kBoundaryParameterSize] = {};  // boundary each level's container declares
   int previousLevel_ = 0;                     // level of the part written last
+  bool childless_ = false;                    // that part is a container whose children did not follow yet
 };
 
 // True when every delimiter a multipart export writes has its boundary.

@@ -195,6 +195,20 @@ const unsigned char* CopyOrdinaryBytes(MessageRecord* message, const unsigned ch
   return stop;
 }
 
+// The current part, or null when there is none (no error is set).
+MessagePart* CurrentPartOrNull(MessageRecord* message) {
+  int index = message->currentPart;
+  return index >= 0 && index < message->partCount ? message->parts[index] : nullptr;
+}
+
+// The part's held state when a delimiter took its last line break and the
+// text is still as it left it; else null.
+HeldLineBreak* TakenBreakOf(MessagePart* part) {
+  if (part == nullptr) return nullptr;
+  HeldLineBreak& held = part->heldBreak;
+  return held.state == kLineBreakTaken && part->textLength == held.start ? &held : nullptr;
+}
+
 }  // namespace
 
 ParseSession::ParseSession(MessageRecord* message, bool skipZeroBytes)
@@ -233,9 +247,19 @@ int ParseSession::Feed(const char* text, size_t length) {
     }
     if (message->lineLength >= kLineCapacity && !MakeRoomInLineBuffer()) return FailFeed();
     message->lineBuffer[message->lineLength++] = static_cast<char>(byte);
-    if (byte == kLF && !DispatchLine()) return FailFeed();
+    if (byte == kLF && !DispatchLine(true)) return FailFeed();
   }
   return 1;
+}
+
+int ParseSession::EndOfText() {
+  if ((message_->lineLength > 0 || message_->lineOverflow != 0) && !DispatchLine(false)) return FailFeed();
+  // Empty lines after a taken line break are text when no delimiter
+  // follows them.
+  MessagePart* part = CurrentPartOrNull(message_);
+  HeldLineBreak* held = TakenBreakOf(part);
+  if (held == nullptr || held->emptyLines == 0) return 1;
+  return RestoreTakenLineBreak() ? 1 : 0;
 }
 
 int ParseSession::FailFeed() {
@@ -264,7 +288,9 @@ bool ParseSession::MakeRoomInLineBuffer() {
   return true;
 }
 
-bool ParseSession::DispatchLine() {
+// Dispatches the line in the buffer (and spill); `endsWithLineFeed` is
+// false only for a last line that the text ended without a line end.
+bool ParseSession::DispatchLine(bool endsWithLineFeed) {
   MessageRecord* message = message_;
   const bool overflowed = message->lineOverflow != 0;
   const char* line = message->lineBuffer;
@@ -281,7 +307,8 @@ bool ParseSession::DispatchLine() {
   }
   message->lineLength = 0;
   message->lineOverflow = 0;
-  bool dispatched = InHeaders() ? DispatchHeaderLine(line, length) : DispatchBodyLine(line, length, overflowed);
+  bool dispatched = InHeaders() ? DispatchHeaderLine(line, length)
+                                 : DispatchBodyLine(line, length, overflowed, endsWithLineFeed);
   ClearLineSpill(message);
   return dispatched;
 }
@@ -298,7 +325,7 @@ bool ParseSession::DispatchHeaderLine(const char* line, size_t length) {
   return ApplyHeaderLine(line, length) != 0;
 }
 
-bool ParseSession::DispatchBodyLine(const char* line, size_t length, bool overflowed) {
+bool ParseSession::DispatchBodyLine(const char* line, size_t length, bool overflowed, bool endsWithLineFeed) {
   if (!overflowed) {
     MessageRecord* message = message_;
     switch (ClassifyBodyLine(line, length, message->boundaries[message->boundaryDepth])) {
@@ -310,20 +337,71 @@ bool ParseSession::DispatchBodyLine(const char* line, size_t length, bool overfl
         break;
     }
   }
-  return AppendBodyText(line, length);
+  return endsWithLineFeed ? AppendBodyLine(line, length) : AppendBodyText(line, length);
 }
 
 bool ParseSession::OpenPart() {
-  if (!FlushTextRun()) return false;
-  bodyDecodes_ = -1;
+  if (!FlushTextRun() || !TakeBackLineBreak()) return false;
+  ForgetCurrentPart();
   return CreatePart(message_) != -1;
 }
 
 bool ParseSession::ClosePart() {
-  if (!FlushTextRun()) return false;
-  bodyDecodes_ = -1;
+  if (!FlushTextRun() || !TakeBackLineBreak()) return false;
+  ForgetCurrentPart();
   if (SelectPart(message_, 0) == -1) return false;
   if (message_->boundaryDepth > 0) --message_->boundaryDepth;
+  return true;
+}
+
+// What the session knows of the current part no longer holds: another
+// part became current.
+void ParseSession::ForgetCurrentPart() { bodyDecodes_ = -1; }
+
+// A delimiter line follows: the line break the parser stored last at the
+// end of the current part's text belongs to it and leaves the text. After
+// a break taken before, n empty lines held since hold n - 1 line breaks of
+// text (the last break is the delimiter's): when there are any, they go in
+// after the taken break; when there are none, the text stays as it is.
+bool ParseSession::TakeBackLineBreak() {
+  MessagePart* part = CurrentPartOrNull(message_);
+  if (part == nullptr) return true;
+  HeldLineBreak& held = part->heldBreak;
+  if (TakenBreakOf(part) != nullptr) {
+    int breaks = held.emptyLines > 1 ? held.emptyLines : 0;
+    held.emptyLines = 0;
+    if (breaks == 0) return true;
+    held = HeldLineBreak{};
+    if (!StoreLineBreaks(breaks)) return false;
+    held = HeldLineBreak{kLineBreakTaken, part->textLength, part->textLength, 0};
+    return true;
+  }
+  if (held.state != kLineBreakStored) return true;
+  if (part->textLength != held.end || !TruncatePartText(part, held.start)) {
+    held = HeldLineBreak{};
+    return true;
+  }
+  held.state = kLineBreakTaken;
+  held.end = held.start;
+  return true;
+}
+
+// Text follows in the current part: a line break that a delimiter took
+// from its text goes back first, with the breaks of the empty lines held
+// since.
+bool ParseSession::RestoreTakenLineBreak() {
+  MessagePart* part = CurrentPartOrNull(message_);
+  if (TakenBreakOf(part) == nullptr) return true;
+  int breaks = 1 + part->heldBreak.emptyLines;
+  part->heldBreak = HeldLineBreak{};
+  return StoreLineBreaks(breaks);
+}
+
+bool ParseSession::StoreLineBreaks(int count) {
+  if (!FlushTextRun()) return false;
+  for (int i = 0; i < count; ++i) {
+    if (!StoreText("\n", 1)) return false;
+  }
   return true;
 }
 
@@ -420,23 +498,70 @@ bool ParseSession::BodyDecodesQuotedPrintable() {
   return bodyDecodes_ == 1;
 }
 
+// A whole body line, its LF last: its text, then its line break, whose
+// place in the text is recorded for a delimiter that may follow. A line
+// of a decoded part that ends in a soft line break ("=") has no line break
+// of its own; it is decoded whole.
+bool ParseSession::AppendBodyLine(const char* line, size_t length) {
+  size_t textLength = length - 1;
+  if (textLength == 0) {
+    MessagePart* part = CurrentPartOrNull(message_);
+    if (TakenBreakOf(part) != nullptr) {
+      ++part->heldBreak.emptyLines;
+      return true;
+    }
+  }
+  if (BodyDecodesQuotedPrintable() && textLength > 0 && line[textLength - 1] == '=') {
+    return AppendBodyText(line, length);
+  }
+  return AppendBodyText(line, textLength) && AppendLineBreak();
+}
+
 // Body text goes to the part in runs of lines, except in a part whose text
 // is decoded: each of its lines is decoded on its own, in one store.
 bool ParseSession::AppendBodyText(const char* bytes, size_t length) {
+  if (!RestoreTakenLineBreak()) return false;
+  if (length == 0) return true;
   if (BodyDecodesQuotedPrintable()) return FlushTextRun() && StoreText(bytes, length);
   if (length > kTextRunCapacity - runLength_ && !FlushTextRun()) return false;
   if (run_ == nullptr) run_ = static_cast<char*>(platform::Allocate(kTextRunCapacity));
   if (run_ == nullptr || length > kTextRunCapacity) return StoreText(bytes, length);
   std::memcpy(run_ + runLength_, bytes, length);
   runLength_ += length;
+  runEndsWithLineBreak_ = false;
+  return true;
+}
+
+// The line break of a whole body line: at the end of the run, or stored at
+// once in a decoded part.
+bool ParseSession::AppendLineBreak() {
+  if (BodyDecodesQuotedPrintable()) return FlushTextRun() && StoreLineBreak();
+  if (runLength_ == kTextRunCapacity && !FlushTextRun()) return false;
+  if (run_ == nullptr) run_ = static_cast<char*>(platform::Allocate(kTextRunCapacity));
+  if (run_ == nullptr) return StoreLineBreak();
+  run_[runLength_++] = static_cast<char>(kLF);
+  runEndsWithLineBreak_ = true;
+  return true;
+}
+
+// Stores one line break and records where it stands in the text.
+bool ParseSession::StoreLineBreak() {
+  MessagePart* part = CurrentPartOrNull(message_);
+  if (part == nullptr) return StoreText("\n", 1);  // fails, with the part lookup's error
+  int32_t before = part->textLength;
+  if (!StoreText("\n", 1)) return false;
+  part->heldBreak = HeldLineBreak{kLineBreakStored, before, part->textLength, 0};
   return true;
 }
 
 bool ParseSession::FlushTextRun() {
   if (runLength_ == 0) return true;
   size_t length = runLength_;
+  bool endsWithLineBreak = runEndsWithLineBreak_;
   runLength_ = 0;
-  return StoreText(run_, length);
+  runEndsWithLineBreak_ = false;
+  if (!endsWithLineBreak) return StoreText(run_, length);
+  return (length == 1 || StoreText(run_, length - 1)) && StoreLineBreak();
 }
 
 bool ParseSession::StoreText(const char* bytes, size_t length) {

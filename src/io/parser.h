@@ -14,6 +14,16 @@
 // end. A delimiter line is recognised only while it fits in the line
 // buffer (2,047 bytes with its LF): a longer line, and any line when the
 // boundary is too long to fit, is body text.
+//
+// The line break in front of a delimiter line belongs to the delimiter: the
+// parser stores each body line with its line break and records where that
+// break stands (MessagePart::heldBreak); a delimiter line that follows
+// takes it back out of the text. When part 0 receives text again after a
+// close delimiter, the break taken from its text is put back first, so the
+// preamble's last line and the epilogue never run together; an epilogue of
+// nothing (a close delimiter right before the next delimiter) adds
+// nothing. A part whose text was written followed by a delimiter thus
+// reads back exactly.
 #ifndef ORNAMAIL_IO_PARSER_H
 #define ORNAMAIL_IO_PARSER_H
 
@@ -43,6 +53,13 @@ class ParseSession {
   // is dropped (lineLength 0) and the bytes after it are not looked at.
   int Feed(const char* text, size_t length);
 
+  // The end of a whole text (import): dispatches a last line that has no
+  // line end as it stands (a body line is stored without a line break),
+  // and stores the line breaks held for a delimiter that will not come. A
+  // caller of MimeParseBufferA completes its last line with CR LF instead.
+  // Returns 1, or 0 with the error of the line that failed.
+  int EndOfText();
+
   // Applies one header line (a field line or a continuation line) of
   // `length` bytes, terminated by a zero byte, to the current part. Returns
   // 1 when it was applied or ignored, 0 with the error set.
@@ -60,15 +77,22 @@ class ParseSession {
  private:
   bool InHeaders() const;
   bool MakeRoomInLineBuffer();
-  bool DispatchLine();
+  bool DispatchLine(bool endsWithLineFeed);
   bool DispatchHeaderLine(const char* line, size_t length);
-  bool DispatchBodyLine(const char* line, size_t length, bool overflowed);
+  bool DispatchBodyLine(const char* line, size_t length, bool overflowed, bool endsWithLineFeed);
   bool ApplyFieldLine(const char* line, size_t nameLength, size_t length);
   bool ApplyContinuationLine(const char* line, size_t length);
   bool OpenPart();
   bool ClosePart();
   bool BodyDecodesQuotedPrintable();
+  void ForgetCurrentPart();
+  bool RestoreTakenLineBreak();
+  bool StoreLineBreaks(int count);
+  bool TakeBackLineBreak();
+  bool AppendBodyLine(const char* line, size_t length);
   bool AppendBodyText(const char* bytes, size_t length);
+  bool AppendLineBreak();
+  bool StoreLineBreak();
   bool FlushTextRun();
   bool StoreText(const char* bytes, size_t length);
   int FailFeed();
@@ -78,6 +102,7 @@ class ParseSession {
   int bodyDecodes_ = -1;  // cached IsQuotedPrintableTextPart of the current part; -1 unknown
   char* run_ = nullptr;   // body text gathered for one store (kTextRunCapacity bytes), or null
   size_t runLength_ = 0;  // bytes in run_
+  bool runEndsWithLineBreak_ = false;  // the run's last byte is the LF of a whole body line
 };
 
 }  // namespace ornamail

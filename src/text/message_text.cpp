@@ -41,11 +41,14 @@ int32_t GrowthStep(const MessageRecord* message) {
   return message->textGrowthStep < kTextReserve ? kTextReserve : message->textGrowthStep;
 }
 
+// Frees the part's text; the parser's hold on its last line break ends
+// with it.
 void ReleaseText(MessagePart* part) {
   platform::BlockFree(part->textBlock);
   part->textBlock = nullptr;
   part->textLength = 0;
   part->textCapacity = 0;
+  part->heldBreak = HeldLineBreak{};
 }
 
 // Gives a part without text its first block of one growth step. A block
@@ -285,6 +288,24 @@ void MovePartText(MessagePart* from, MessagePart* to) {
   from->textBlock = nullptr;
   from->textLength = 0;
   from->textCapacity = 0;
+  from->heldBreak = HeldLineBreak{};
+}
+
+bool TruncatePartText(MessagePart* part, int32_t length) {
+  if (part == nullptr || length < 0 || length > part->textLength) return false;
+  if (length == part->textLength) return true;
+  if (length == 0) {
+    HeldLineBreak held = part->heldBreak;
+    ReleaseText(part);
+    part->heldBreak = held;
+    return true;
+  }
+  unsigned char* bytes = platform::BlockLock(part->textBlock);
+  if (bytes == nullptr) return false;
+  std::memset(bytes + length, 0, static_cast<size_t>(part->textLength - length));
+  platform::BlockUnlock(part->textBlock);
+  part->textLength = length;
+  return true;
 }
 
 }  // namespace ornamail

@@ -70,6 +70,13 @@ bool GivePartTextBlock(MessagePart* part, platform::MemoryBlock* block, int32_t 
 // both are the same part.
 void MovePartText(MessagePart* from, MessagePart* to);
 
+// Cuts the part's text to its first `length` bytes; the bytes cut off are
+// zero-filled, and a text cut to nothing gives back its block (the part
+// then has no text, as if none had been stored). The part's heldBreak is
+// left for the caller. False, changing nothing, when `length` is negative
+// or beyond the text, or the block cannot be locked.
+bool TruncatePartText(MessagePart* part, int32_t length);
+
 }  // namespace ornamail
 
 #endif  // ORNAMAIL_TEXT_MESSAGE_TEXT_H

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "attach/attach_fixture.h"
+#include "core/message_store.h"
+#include "headers/header_list.h"
 #include "ornamail.h"
 #include "platform/platform.h"
+#include "support/platform_expectations.h"
 
 namespace ornamail_test {
 namespace {
@@ -45,6 +49,36 @@ TEST_F(AttachFileTest, EveryOptionRoundTripsTextBinaryAndLargeFilesExactly) {
     for (unsigned option : {0u, 1u, 2u}) {
       EXPECT_TRUE(AttachAndExtract(path, option) == input.bytes) << input.name << " option " << option;
     }
+  }
+}
+
+// Written out and read back, every attachment extracts to its own bytes: a
+// 7bit text part gains no line break from the delimiter after it.
+TEST_F(AttachFileTest, AttachmentsOfAnExportedMessageExtractExactly) {
+  const RoundTripFile inputs[] = {
+      {"notes.txt", "line one\r\nline two\r\n"},
+      {"bare.txt", "no line end at all"},
+      {"blank.txt", "\r\n"},
+      {"all.bin", AllByteValues()},
+  };
+  for (unsigned option : {0u, 1u, 2u}) {
+    ASSERT_EQ(1, MimeResetMessage(h));
+    for (const RoundTripFile& input : inputs) {
+      ASSERT_EQ(1, MimeAttachFileExA(h, MakeFile(input.name, input.bytes).c_str(), option)) << input.name;
+    }
+    const std::string message = files.File("message.eml");
+    ASSERT_EQ(1, MimeExportMessageA(h, message.c_str()));
+    MessageHandle copy = MimeCreateMessage();
+    ASSERT_EQ(1, MimeImportMessageA(copy, message.c_str()));
+    ASSERT_EQ(2 + static_cast<int>(sizeof inputs / sizeof inputs[0]), MimeGetMessagePartCount(copy));
+    int index = 2;
+    for (const RoundTripFile& input : inputs) {
+      ASSERT_NE(-1, MimeSetMessagePart(copy, index++));
+      const std::string target = files.File("extracted");
+      ASSERT_EQ(1, MimeExtractFileA(copy, target.c_str())) << input.name;
+      EXPECT_TRUE(ReadFile(target) == input.bytes) << input.name << " option " << option;
+    }
+    MimeDeleteMessage(copy);
   }
 }
 
@@ -101,7 +135,52 @@ TEST_F(AttachFileTest, PartsOfTheNewContainerAreDelimitedByItsOwnBoundary) {
   const size_t end = text.find("\r\n--" + boundary + "--\r\n");
   ASSERT_NE(std::string::npos, end) << text;
   EXPECT_EQ(std::string::npos, text.substr(0, end).find("--stale")) << text;
-  EXPECT_NE(std::string::npos, text.find("\r\n--" + boundary + "\r\nContent-Type: text/plain; charset")) << text;
+  EXPECT_NE(std::string::npos, text.find("\r\n--" + boundary + "\r\nContent-Type: text/plain\r\n")) << text;
+}
+
+// The body that moves into part 1 keeps the description it had in part 0,
+// and the container itself is 7bit: a quoted-printable Latin-1 text,
+// stored decoded, is written encoded and labelled as before; a base64
+// image extracts as the image.
+TEST_F(AttachFileTest, TheMovedBodyKeepsItsContentTypeAndTransferEncoding) {
+  struct BodyCase {
+    const char* type;
+    const char* encoding;
+    const char* text;       // set on part 0
+    std::string body;       // part 1's text, or its extracted bytes for base64
+    std::string exported;   // the body as export writes it
+  };
+  const BodyCase cases[] = {
+      {"text/plain; charset=iso-8859-1", "quoted-printable", "Gr=FC=DFe=0D=0A", "Gr\xfc\xdf" "e\r\n",
+       "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n"
+       "\r\nGr=FC=DFe=0D=0A\r\n--"},
+      {"image/gif", "base64", "R0lGODlh\r\n", "GIF89a",
+       "Content-Type: image/gif\r\nContent-Transfer-Encoding: base64\r\n\r\nR0lGODlh\r\n\r\n--"},
+  };
+  for (const BodyCase& c : cases) {
+    SCOPED_TRACE(c.type);
+    ASSERT_EQ(1, MimeResetMessage(h));
+    ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Content-Type", c.type));
+    ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Content-Transfer-Encoding", c.encoding));
+    ASSERT_EQ(1, MimeSetMessageHeaderA(h, "X-Other", "stays on part 0"));
+    ASSERT_GT(MimeSetMessageTextA(h, -1, c.text), 0);
+    ASSERT_EQ(1, MimeAttachFileA(h, MakeFile("ten.txt", "0123456789").c_str()));
+    MimeSetMessagePart(h, 0);
+    EXPECT_EQ("7bit", Header(h, "Content-Transfer-Encoding"));
+    EXPECT_EQ("stays on part 0", Header(h, "X-Other"));
+    MimeSetMessagePart(h, 1);
+    EXPECT_EQ(c.type, Header(h, "Content-Type"));
+    EXPECT_EQ(c.encoding, Header(h, "Content-Transfer-Encoding"));
+    EXPECT_EQ("", Header(h, "X-Other"));
+    const std::string target = files.File("body");
+    ASSERT_EQ(1, MimeExtractFileA(h, target.c_str()));
+    EXPECT_EQ(c.body, ReadFile(target));
+    const std::string exported = files.File("out.eml");
+    ASSERT_EQ(1, MimeExportMessageA(h, exported.c_str()));
+    const std::string text = ReadFile(exported);
+    EXPECT_NE(std::string::npos, text.find(c.exported)) << text;
+    EXPECT_EQ(std::string::npos, text.find_first_of("\xfc\xdf")) << text;
+  }
 }
 
 TEST_F(AttachFileTest, FreshMessageGivesAnEmptyFirstBodyPart) {
@@ -185,6 +264,55 @@ TEST_F(AttachFileTest, DispositionNameIsThePathAfterItsLastBackslashElseSlash) {
     ASSERT_EQ(1, MimeAttachFileA(h, c.relative)) << c.relative;
     EXPECT_EQ(std::string("attachment; filename=\"") + c.name + "\"", Header(h, "Content-Disposition"));
     EXPECT_EQ("image/gif", Header(h, "Content-Type")) << c.relative;
+  }
+}
+
+// Names are written so that every reader finds them whole: an ASCII name
+// as a quoted string (its quotes and backslashes escaped, so it cannot
+// smuggle a second parameter), a Latin-1 name also in the Content-Type as
+// encoded words and in the disposition in the extended form, continued
+// when long. Each reads back whole, also after export and import, and
+// extraction without a target uses it.
+TEST_F(AttachFileTest, NamesAreWrittenSoThatEveryReaderFindsThemWhole) {
+  ScopedCurrentDirectory here(files.path());
+  const std::string longName = std::string(30, 'x') + "\xe9" + std::string(60, 'y') + ".png";
+  struct NameCase {
+    std::string name;
+    std::string contentType;  // stored
+    std::string disposition;  // stored
+  };
+  const NameCase cases[] = {
+      {"b\"; filename=\"other.exe", "application/octet-stream",
+       "attachment; filename=\"b\\\"; filename=\\\"other.exe\""},
+      {"Bild_Gr\xfc\xdf" "e.png", "image/png; name=\"=?iso-8859-1?Q?Bild=5FGr=FC=DFe.png?=\"",
+       "attachment; filename*=iso-8859-1''Bild_Gr%FC%DFe.png"},
+      {longName, "image/png; name=\"=?iso-8859-1?Q?" + std::string(30, 'x') + "=E9" + std::string(25, 'y') + "?= =?iso-8859-1?Q?" +
+                     std::string(35, 'y') + ".png?=\"",
+       "attachment;\r\n filename*0*=iso-8859-1''" + std::string(30, 'x') + "%E9" + std::string(19, 'y') +
+           ";\r\n filename*1*=" + std::string(41, 'y') + ".png"},
+  };
+  for (const NameCase& c : cases) {
+    if (c.name.find('"') != std::string::npos && !FileNamesMayHoldQuotes()) continue;
+    ASSERT_EQ(1, MimeResetMessage(h));
+    ASSERT_EQ(1, MimeAttachFileA(h, MakeFile(c.name, "GIF89a-not-really").c_str())) << c.name;
+    ornamail::MessageRecord* m = ornamail::ValidateHandle(h);
+    ornamail::MessagePart* part = m->parts[2];
+    EXPECT_EQ(c.contentType, ornamail::FindHeader(part, "Content-Type")->value) << c.name;
+    EXPECT_EQ(c.disposition, ornamail::FindHeader(part, "Content-Disposition")->value) << c.name;
+    const std::string message = files.File("message.eml");
+    ASSERT_EQ(1, MimeExportMessageA(h, message.c_str()));
+    MessageHandle copy = MimeCreateMessage();
+    ASSERT_EQ(1, MimeImportMessageA(copy, message.c_str()));
+    for (MessageHandle read : {h, copy}) {
+      ASSERT_NE(-1, MimeSetMessagePart(read, 2));
+      char name[256];
+      ASSERT_EQ(1, MimeGetAttachedFileNameA(read, name, sizeof name));
+      EXPECT_EQ(c.name, name);
+    }
+    std::remove(c.name.c_str());
+    ASSERT_EQ(1, MimeExtractFileA(copy, nullptr)) << c.name;
+    EXPECT_EQ("GIF89a-not-really", ReadFile(c.name));
+    MimeDeleteMessage(copy);
   }
 }
 

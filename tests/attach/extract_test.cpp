@@ -81,6 +81,20 @@ TEST_F(ExtractTest, NameSourcesInTheirOrder) {
       {"line 64", {{"X-Attachments", "x"}}, Lines(63) + "begin 644 late.txt\r\n", "late.txt"},
       {"directories kept", {{"Content-Disposition", "attachment; filename=\"..\\..\\evil.txt\""}}, "",
        "..\\..\\evil.txt"},
+      {"escaped quotes", {{"Content-Disposition", "attachment; filename=\"b\\\"; filename=\\\"other.exe\""}}, "",
+       "b\"; filename=\"other.exe"},
+      // The extended forms, with charset and language, escapes and
+      // sections in any order, win over a plain parameter of the same name.
+      {"extended", {{"Content-Disposition", "attachment; filename*=iso-8859-1''Gr%FC%DFe.png"}}, "",
+       "Gr\xfc\xdf" "e.png"},
+      {"continued",
+       {{"Content-Disposition", "attachment; filename*1*=%DF%65.png; filename*0*=iso-8859-1'de'Gr%FC"}}, "",
+       "Gr\xfc\xdf" "e.png"},
+      {"extended wins", {{"Content-Disposition", "attachment; filename=\"old.png\"; filename*=utf-8''new.png"}}, "",
+       "new.png"},
+      {"extended type name", {{"Content-Type", "image/png; name*=utf-8''%C3%A9.png"}}, "", "\xc3\xa9.png"},
+      {"extended text is not decoded again", {{"Content-Type", "image/png; name*=''=?x?Q?a?=.png"}}, "",
+       "=?x?Q?a?=.png"},
   };
   for (const NameCase& c : cases) {
     AddPart(c.headers, c.text);
@@ -241,13 +255,16 @@ TEST_F(ExtractTest, NameFromTheMessageLandsInTheCurrentDirectory) {
       {{{"Content-Type", "text/plain; name=\"=?iso-8859-1?Q?=1B[1m=7F.txt?=\""},
         {"Content-Transfer-Encoding", "base64"}},
        "ZXNj\r\n", "_[1m_.txt", "esc"},
+      // The extended form marks a 7bit part as an attachment, too.
+      {{{"Content-Disposition", "attachment; filename*0=\"long \"; filename*1*=name%2Etxt"}}, "x", "long name.txt",
+       "x"},
   };
   for (const TargetCase& c : cases) {
     AddPart(c.headers, c.text);
     ASSERT_EQ(1, MimeExtractFileA(h, nullptr)) << c.file;
     EXPECT_EQ(c.bytes, ReadFile(c.file)) << c.file;
   }
-  EXPECT_EQ((std::vector<std::string>{"_[1m_.txt", "a__B", "abc.txt", "evil.txt", "job", "temp.txt"}),
+  EXPECT_EQ((std::vector<std::string>{"_[1m_.txt", "a__B", "abc.txt", "evil.txt", "job", "long name.txt", "temp.txt"}),
             files.Entries());
 }
 

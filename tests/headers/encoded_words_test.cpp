@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "headers/mime_tables.h"
+#include "headers/parameters.h"
 
 namespace ornamail {
 namespace {
 
 using Mode = HeaderDecodeMode;
+using Kind = HeaderValueKind;
 
 // An iso-8859-1 Q encoded word around `text`.
 std::string Q(const std::string& text) { return "=?iso-8859-1?Q?" + text + "?="; }
@@ -25,18 +27,18 @@ std::string Repeat(const std::string& piece, int times) {
 
 // Encodes with exactly the size EncodedHeaderValueSize asks for, checking
 // that the whole of it is used.
-std::string Encode(const std::string& value, int32_t charset = kCharsetIso88591) {
-  int64_t size = EncodedHeaderValueSize(value.c_str(), charset);
+std::string Encode(const std::string& value, Kind kind = Kind::kStructured, int32_t charset = kCharsetIso88591) {
+  int64_t size = EncodedHeaderValueSize(value.c_str(), charset, kind);
   EXPECT_GE(size, 1);
   std::vector<char> out(static_cast<size_t>(size), '#');
-  EXPECT_TRUE(EncodeHeaderValue(value.c_str(), out.data(), static_cast<int>(size), charset));
+  EXPECT_TRUE(EncodeHeaderValue(value.c_str(), out.data(), static_cast<int>(size), charset, kind));
   EXPECT_EQ(static_cast<size_t>(size - 1), std::strlen(out.data())) << "size is not exact";
   return std::string(out.data());
 }
 
-std::string EncodeInto(const std::string& value, int outSize) {
+std::string EncodeInto(const std::string& value, int outSize, Kind kind = Kind::kUnstructured) {
   std::vector<char> out(static_cast<size_t>(outSize), '#');
-  EXPECT_TRUE(EncodeHeaderValue(value.c_str(), out.data(), outSize, kCharsetIso88591));
+  EXPECT_TRUE(EncodeHeaderValue(value.c_str(), out.data(), outSize, kCharsetIso88591, kind));
   return std::string(out.data());
 }
 
@@ -47,8 +49,14 @@ std::string Decode(const std::string& value, Mode mode, int size) {
   return std::string(out.data());
 }
 
+// Decodes into a buffer of the size DecodedHeaderValueSize asks for,
+// checking that the whole of it is used.
 std::string Decode(const std::string& value, Mode mode) {
-  return Decode(value, mode, value.empty() ? 1 : static_cast<int>(value.size()));
+  int64_t size = DecodedHeaderValueSize(value.c_str(), mode);
+  EXPECT_GE(size, 1);
+  std::string decoded = Decode(value, mode, size > 1 ? static_cast<int>(size - 1) : 1);
+  EXPECT_EQ(static_cast<size_t>(size - 1), decoded.size()) << "size is not exact";
+  return decoded;
 }
 
 TEST(StructuredHeaderNames, ListedNamesIgnoringCase) {
@@ -59,6 +67,10 @@ TEST(StructuredHeaderNames, ListedNamesIgnoringCase) {
   for (const char* name : {"Subject", "Organization", "X-Mailer", "To ", "", static_cast<const char*>(nullptr)}) {
     EXPECT_FALSE(IsStructuredHeaderName(name)) << (name == nullptr ? "(null)" : name);
   }
+  EXPECT_EQ(Kind::kContentType, HeaderValueKindForName("content-TYPE"));
+  EXPECT_EQ(Kind::kContentDisposition, HeaderValueKindForName("Content-Disposition"));
+  EXPECT_EQ(Kind::kStructured, HeaderValueKindForName("cc"));
+  EXPECT_EQ(Kind::kUnstructured, HeaderValueKindForName("Subject"));
 }
 
 struct EncodeCase {
@@ -66,60 +78,122 @@ struct EncodeCase {
   std::string expected;
 };
 
-TEST(EncodeHeaderValue, WordsSeparatorsAndChunks) {
-  const std::string a22(22, 'a');
+// Text: words between white space; a word that needs encoding, the white
+// space after it and the following words that need encoding too are one
+// run of encoded words of at most 75 characters.
+TEST(EncodeHeaderValue, TextRunsOfWordsThatNeedEncoding) {
+  const std::string a58(58, 'a');
   const EncodeCase cases[] = {
       {"Caf\xE9", Q("Caf=E9")},
       {"Hello Caf\xE9", "Hello " + Q("Caf=E9")},
-      {"Hello Caf\xE9, you", "Hello " + Q("Caf=E9") + ", you"},
-      {"(Caf\xE9)", "(" + Q("Caf=E9") + ")"},
+      {"Caf\xE9, you", Q("Caf=E9,") + " you"},
+      {"(Caf\xE9).", Q("(Caf=E9).")},
+      {"Caf\xE9 \xDC" "ber", Q("Caf=E9_=DCber")},
+      {"Caf\xE9 \t  \xDC" "ber", Q("Caf=E9_=09__=DCber")},
+      {"Caf\xE9\r\n\xDC" "ber", Q("Caf=E9=0D=0A=DCber")},
+      {"Caf\xE9 ok \xDC" "ber", Q("Caf=E9") + " ok " + Q("=DCber")},
+      {"Caf\xE9 ", Q("Caf=E9") + " "},
       {"plain\tascii words\r\n", "plain\tascii words\r\n"},
-      {"a\x7F", "a\x7F"},  // 127 alone needs no encoding...
+      {"a\x7F", "a\x7F"},          // 127 alone needs no encoding...
       {"\x7F\xE9", Q("\x7F=E9")},  // ...but stands as itself inside a word
       {"a_b=c?d\x01~\"x", Q("a=5Fb=3Dc=3Fd=01~=22x")},
       {"", ""},
-      // A word of 30 bytes: bytes 1 to 23, then 24 to 30.
-      {a22 + "\xE9" + "bbbbbbb", Q(a22 + "=E9") + " " + Q("bbbbbbb")},
-      // 24 bytes: the last chunk is the one letter.
-      {"\xE9" + a22 + "z", Q("=E9" + a22) + " " + Q("z")},
-      // 19 escapes and 4 letters fill the 61-byte room exactly.
-      {Repeat("\xE9", 19) + "abcd", Q(Repeat("=E9", 19) + "abcd")},
-      // Over the room: the chunk is cut where its Q text stops fitting.
-      {Repeat("\xE9", 23), Q(Repeat("=E9", 20)) + " " + Q("=E9=E9=E9")},
-      {Repeat("\xE9", 20) + "abc", Q(Repeat("=E9", 20) + "a") + " " + Q("bc")},
-      // A 127-byte run passes unchanged; the rest is a word of its own.
-      {std::string(127, 'a') + "\xE9", std::string(127, 'a') + Q("=E9")},
-      {std::string(127, '\xE9') + "x", std::string(127, '\xE9') + "x"},
+      // 58 characters of Q text fill a word: 19 escapes and a letter, and
+      // an escape is never split.
+      {Repeat("\xE9", 19) + "a" + "bc", Q(Repeat("=E9", 19) + "a") + " " + Q("bc")},
+      {Repeat("\xE9", 20) + "abc", Q(Repeat("=E9", 19)) + " " + Q("=E9abc")},
+      // A word of any length is encoded.
+      {std::string(127, 'a') + "\xE9", Q(a58) + " " + Q(a58) + " " + Q(std::string(11, 'a') + "=E9")},
   };
   for (const EncodeCase& c : cases) {
-    EXPECT_EQ(c.expected, Encode(c.value)) << c.value;
+    EXPECT_EQ(c.expected, Encode(c.value, Kind::kUnstructured)) << c.value;
   }
 }
 
-// White space between two encoded words travels inside the second one; one
-// blank stands between them. Elsewhere separators stay bare.
-TEST(EncodeHeaderValue, WhiteSpaceBetweenEncodedWordsIsEncoded) {
+// Structured values: the specials separate words, a quoted string belongs
+// to its word and is encoded without its quotes and escapes, and encoded
+// text escapes everything but letters, digits and "!*+-/".
+TEST(EncodeHeaderValue, StructuredPhrasesAndQuotedStrings) {
   const EncodeCase cases[] = {
-      {"Caf\xE9 \xDC" "ber", Q("Caf=E9") + " " + Q("_=DCber")},
-      {"Caf\xE9 \t  \xDC" "ber", Q("Caf=E9") + " " + Q("_=09__=DCber")},
-      {"Caf\xE9\r\n\xDC" "ber", Q("Caf=E9") + " " + Q("=0D=0A=DCber")},
-      {"\xE9 \xE9 \xE9", Q("=E9") + " " + Q("_=E9") + " " + Q("_=E9")},
-      {"Caf\xE9 ok \xDC" "ber", Q("Caf=E9") + " ok " + Q("=DCber")},
-      {"Caf\xE9 , \xDC" "ber", Q("Caf=E9") + " , " + Q("=DCber")},
-      {"Caf\xE9 ", Q("Caf=E9") + " "},
-      {"Caf\xE9 " + std::string(127, 'a'), Q("Caf=E9") + " " + std::string(127, 'a')},
-      // The carried blanks count towards the next word's chunks.
-      {"\xE9" + std::string(22, ' ') + "\xE9z",
-       Q("=E9") + " " + Q(std::string(22, '_') + "=E9") + " " + Q("z")},
+      {"Jos\xE9 M\xFCller <j@example.org>", Q("Jos=E9_M=FCller") + " <j@example.org>"},
+      {"\"M\xFCller, J\xFCrgen\" <j@example.org>", Q("M=FCller=2C_J=FCrgen") + " <j@example.org>"},
+      {"\"Zo\xEB \\\"Z\\\" \xDCnal\" <z@x>", Q("Zo=EB_=22Z=22_=DCnal") + " <z@x>"},
+      {"\"Dr.\" M\xFCller <m@x>, \"plain, quoted\" <p@x>", "\"Dr.\" " + Q("M=FCller") + " <m@x>, \"plain, quoted\" <p@x>"},
+      {"Caf\xE9,M\xFCller", Q("Caf=E9") + "," + Q("M=FCller")},
+      {"J.M\xFCller", Q("J=2EM=FCller")},
+      {"(B\xFCro, 2. Stock)", "(" + Q("B=FCro") + ", 2. Stock)"},
+      {"\x7F\xE9 a!*+-/_=?", Q("=7F=E9") + " a!*+-/_=?"},
+      {"\"open \xE9", Q("open_=E9")},  // a quote never closed runs to the end
   };
   for (const EncodeCase& c : cases) {
     EXPECT_EQ(c.expected, Encode(c.value)) << c.value;
   }
 }
 
-TEST(EncodeHeaderValue, CharsetNamesThePrefix) {
-  EXPECT_EQ("=?us-ascii?Q?Caf=E9?=", Encode("Caf\xE9", kCharsetUsAscii));
-  EXPECT_EQ("=?utf-8?Q?=C3=A9?=", Encode("\xC3\xA9", kCharsetUtf8));
+// Content-Type and Content-Disposition keep their type, parameter names,
+// '=' and ASCII values as given; a value with bytes to encode becomes
+// encoded words in quotes, or the extended form.
+TEST(EncodeHeaderValue, ParametersOfContentTypeAndDisposition) {
+  struct ParameterCase {
+    Kind kind;
+    std::string value;
+    std::string expected;
+  };
+  const Kind T = Kind::kContentType;
+  const Kind D = Kind::kContentDisposition;
+  const ParameterCase cases[] = {
+      {T, "image/png; name=\"Bild_Gr\xFC\xDF" "e.png\"", "image/png; name=\"" + Q("Bild=5FGr=FC=DFe.png") + "\""},
+      {T, "image/png;name=Gr\xFC\xDF" "e.png ; x=\"1\"", "image/png;name=\"" + Q("Gr=FC=DFe.png") + "\" ; x=\"1\""},
+      {T, "text/plain; charset=us-ascii", "text/plain; charset=us-ascii"},
+      {D, "attachment; filename=\"Bild_Gr\xFC\xDF" "e.png\"", "attachment; filename*=iso-8859-1''Bild_Gr%FC%DFe.png"},
+      {D, "attachment; filename=\"a\\\"b c\xE9\"; size=3", "attachment; filename*=iso-8859-1''a%22b%20c%E9; size=3"},
+      {D, "attachment; filename*=utf-8''\xC3\xA9%41", "attachment; filename*=utf-8''%C3%A9%41"},
+      {D, "attachm\xE9nt; bad\xE9=1", "attachm\xE9nt; bad\xE9=1"},
+      {D, "attachment; \xE9", "attachment; \xE9"},
+      // Past the line limit, sections on lines of their own.
+      {D, "attachment; filename=\"" + std::string(60, 'a') + "\xE9\"",
+       "attachment;\r\n filename*0*=iso-8859-1''" + std::string(52, 'a') + ";\r\n filename*1*=" +
+           std::string(8, 'a') + "%E9"},
+  };
+  for (const ParameterCase& c : cases) {
+    EXPECT_EQ(c.expected, Encode(c.value, c.kind)) << c.value;
+  }
+}
+
+// However long, a name written in the extended form keeps every line of
+// its field within 78 characters and reads back whole.
+TEST(EncodeHeaderValue, ContinuedNamesFitTheirLinesAndReadBack) {
+  for (size_t length : {size_t(40), size_t(57), size_t(58), size_t(100), size_t(400)}) {
+    std::string name;
+    for (size_t i = 0; i < length; ++i) name += i % 3 == 0 ? '\xE9' : static_cast<char>('a' + i % 26);
+    const std::string stored = Encode("attachment; filename=\"" + name + "\"; size=1", Kind::kContentDisposition);
+    std::string line = "Content-Disposition: ";
+    for (char c : stored) {
+      if (c == '\r') continue;
+      if (c == '\n') {
+        EXPECT_LE(line.size(), 78u) << line;
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
+    EXPECT_LE(line.size(), 78u) << line;
+    char back[512];
+    ASSERT_EQ(ParameterForm::kExtended, GetParameterAnyForm(stored.c_str(), "filename", back, sizeof back, 512));
+    EXPECT_EQ(name, back) << stored;
+    EXPECT_TRUE(GetHeaderParameter(stored.c_str(), "size", back, sizeof back));
+  }
+}
+
+// A charset of multi-byte characters never has one split between words.
+TEST(EncodeHeaderValue, CharsetNamesThePrefixAndUtf8CharactersStayWhole) {
+  EXPECT_EQ("=?us-ascii?Q?Caf=E9?=", Encode("Caf\xE9", Kind::kUnstructured, kCharsetUsAscii));
+  EXPECT_EQ("=?utf-8?Q?=C3=A9?=", Encode("\xC3\xA9", Kind::kUnstructured, kCharsetUtf8));
+  // 63 bytes of Q text room for "utf-8": 21 escapes, and a three-byte
+  // character that would need 9 more goes whole into the next word.
+  const std::string euro = "\xE2\x82\xAC";
+  EXPECT_EQ("=?utf-8?Q?" + Repeat("=C3=A9", 10) + "a?= =?utf-8?Q?=E2=82=AC?=",
+            Encode(Repeat("\xC3\xA9", 10) + "a" + euro, Kind::kUnstructured, kCharsetUtf8));
 }
 
 TEST(EncodeHeaderValue, BadArgumentsFail) {
@@ -142,8 +216,6 @@ struct RoomCase {
 };
 
 TEST(EncodeHeaderValue, RoomRules) {
-  const std::string a22(22, 'a');
-  const std::string chunked = a22 + "\xE9" + "bbbbbbb";  // first encoded word 42 bytes
   const RoomCase cases[] = {
       {"Hello Caf\xE9", 1, ""},
       // A plain word goes with its separator or ends the output.
@@ -157,19 +229,20 @@ TEST(EncodeHeaderValue, RoomRules) {
       {"Caf\xE9 ok", 24, Q("Caf=E9")},
       {"Caf\xE9 ok", 27, Q("Caf=E9") + " ok"},
       // Each encoded word needs room for the blank that follows it.
-      {chunked, 43, ""},
-      {chunked, 44, Q(a22 + "=E9") + " "},
-      {"Caf\xE9 \xDC" "ber", 25, Q("Caf=E9") + " "},
-      {"Caf\xE9 \xDC" "ber", 48, Q("Caf=E9") + " "},
-      {"Caf\xE9 \xDC" "ber", 49, Q("Caf=E9") + " " + Q("_=DCber")},
-      // A run that does not fit ends the output.
-      {std::string(130, 'a'), 127, ""},
-      {std::string(130, 'a'), 128, std::string(127, 'a')},
+      {Repeat("\xE9", 20), 75, ""},
+      {Repeat("\xE9", 20), 76, Q(Repeat("=E9", 19)) + " "},
+      {Repeat("\xE9", 20), 95, Q(Repeat("=E9", 19)) + " "},
+      {Repeat("\xE9", 20), 96, Q(Repeat("=E9", 19)) + " " + Q("=E9")},
+      {"Caf\xE9 \xDC" "ber", 30, ""},
+      {"Caf\xE9 \xDC" "ber", 31, Q("Caf=E9_=DCber")},
+      {std::string(130, 'a'), 130, ""},
       {std::string(130, 'a'), 131, std::string(130, 'a')},
   };
   for (const RoomCase& c : cases) {
     EXPECT_EQ(c.expected, EncodeInto(c.value, c.size)) << c.value << " in " << c.size;
   }
+  // In a parameterized value the first piece that does not fit ends it.
+  EXPECT_EQ("image/png; name=\"", EncodeInto("image/png; name=\xE9", 20, Kind::kContentType));
 }
 
 struct DecodeCase {
@@ -272,7 +345,9 @@ TEST(DecodeHeaderValue, BadArgumentsFail) {
   EXPECT_FALSE(DecodeHeaderValue("x", out, -3, Mode::kStructured));
 }
 
-// Whatever the stored form looks like, reading it back gives the value.
+// Whatever the stored form looks like, reading it back gives the value:
+// exactly, and for quoted strings with quotes put back where the phrase
+// holds specials.
 TEST(EncodedWordsRoundTrip, ChosenValues) {
   const std::string values[] = {
       "Caf\xE9 \xDC" "ber",
@@ -288,12 +363,26 @@ TEST(EncodedWordsRoundTrip, ChosenValues) {
   for (const std::string& value : values) {
     std::string stored = Encode(value);
     EXPECT_EQ(value, Decode(stored, Mode::kStructured)) << stored;
+    stored = Encode(value, Kind::kUnstructured);
+    EXPECT_EQ(value, Decode(stored, Mode::kPlain)) << stored;
+  }
+  const EncodeCase quoted[] = {
+      {"\"M\xFCller, J\xFCrgen\" <j@example.org>", "\"M\xFCller, J\xFCrgen\" <j@example.org>"},
+      {"\"Zo\xEB \\\"Z\\\" \\\\ \xDCnal\" <z@x>", "\"Zo\xEB \\\"Z\\\" \\\\ \xDCnal\" <z@x>"},
+      {"\"M\xFCller (B\xFCro)\" <m@x>, \"a;b\" <ab@x>", "\"M\xFCller (B\xFCro)\" <m@x>, \"a;b\" <ab@x>"},
+      {"\"Jos\xE9\" <j@x>", "Jos\xE9 <j@x>"},   // no specials: no quotes
+      {"\"J. M\xFCller\" <j@x>", "J. M\xFCller <j@x>"},
+  };
+  for (const EncodeCase& c : quoted) {
+    std::string stored = Encode(c.value);
+    EXPECT_EQ(c.expected, Decode(stored, Mode::kStructured)) << stored;
   }
 }
 
-// Random bytes 1 to 255 with a share of separators that changes from value
-// to value, so that some values hold runs of 127 bytes and more.
-std::string RandomValue(std::mt19937& random, const std::string& separators) {
+// Random bytes 1 to 255 but those of `avoid`, with a share of separators
+// that changes from value to value, so that some values hold runs of 127
+// bytes and more.
+std::string RandomValue(std::mt19937& random, const std::string& separators, const std::string& avoid = "") {
   std::uniform_int_distribution<int> length(0, 300);
   std::uniform_int_distribution<int> percent(0, 99);
   std::uniform_int_distribution<int> byte(1, 255);
@@ -305,7 +394,8 @@ std::string RandomValue(std::mt19937& random, const std::string& separators) {
     if (p < separatorShare) {
       value += separators[pick(random)];
     } else if (p < 65) {
-      value += static_cast<char>(byte(random));
+      char b = static_cast<char>(byte(random));
+      value += avoid.find(b) == std::string::npos ? b : 'q';
     } else {
       value += static_cast<char>('a' + p % 26);
     }
@@ -318,16 +408,14 @@ TEST(EncodedWordsRoundTrip, RandomValues) {
   const std::string structured = "()<>[]@,.;: \t\n\r";
   const std::string white = " \t\n\r";
   for (int i = 0; i < 3000; ++i) {
-    std::string value = RandomValue(random, structured);
+    // Quotes and backslashes aside, whose quoted strings read back
+    // re-quoted only where they need it.
+    std::string value = RandomValue(random, structured, "\"\\");
     std::string stored = Encode(value);
     ASSERT_EQ(value, Decode(stored, Mode::kStructured)) << "stored: " << stored;
-    // Without the specials, plain mode reads it back as well.
     value = RandomValue(random, white);
-    bool hasSpecial = value.find_first_of("()<>[]@,.;:") != std::string::npos;
-    stored = Encode(value);
-    if (!hasSpecial) {
-      ASSERT_EQ(value, Decode(stored, Mode::kPlain)) << "stored: " << stored;
-    }
+    stored = Encode(value, Kind::kUnstructured);
+    ASSERT_EQ(value, Decode(stored, Mode::kPlain)) << "stored: " << stored;
   }
 }
 
@@ -354,8 +442,11 @@ TEST(EncodedWordsRoundTrip, HostileInputStaysInBounds) {
                                                                              : Mode::kStructured));
     ASSERT_LE(std::strlen(decoded.data()), static_cast<size_t>(size));
     std::vector<char> encoded(static_cast<size_t>(size));
-    ASSERT_TRUE(EncodeHeaderValue(value.c_str(), encoded.data(), size, kCharsetIso88591));
+    const Kind kind = static_cast<Kind>(i % 4);
+    ASSERT_TRUE(EncodeHeaderValue(value.c_str(), encoded.data(), size, kCharsetIso88591, kind));
     ASSERT_LT(std::strlen(encoded.data()), static_cast<size_t>(size));
+    ASSERT_EQ(DecodedHeaderValueSize(value.c_str(), Mode::kStructured),
+              static_cast<int64_t>(Decode(value, Mode::kStructured, 8 * static_cast<int>(value.size()) + 8).size()) + 1);
   }
 }
 

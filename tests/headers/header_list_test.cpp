@@ -279,7 +279,7 @@ TEST_F(MessageTest, EncodedFormReadsBackInTheHeadersOwnMode) {
       {"Subject", "Caf\xe9."},
       {"Subject", "(Caf\xe9) \xfc" "ber, d\xe9j\xe0 vu?"},
       {"X-Note", "line one\r\nline two \xe9"},
-      {"To", "\"Caf\xe9\" <cafe@example.com>, J\xfcrgen <j@example.com>"},
+      {"To", "\"Caf\xe9, Bar\" <cafe@example.com>, Jos\xe9 J\xfcrgen <j@example.com>"},
       {"Cc", "(J\xfcrgen)"},
   };
   for (const Case& c : cases) {

@@ -76,6 +76,10 @@ TEST_F(MimeFieldsTest, AttachmentFlagComesFromFourHeaders) {
       {"Content-Disposition", "ATTACHMENT; FILENAME=\"a.txt\"", 1},
       {"Content-Disposition", "attachments; filename=a.txt", 1},
       {"Content-Type", "text/plain", 0},
+      {"Content-Type", "image/png; name*=utf-8''%C3%A9.png", 1},
+      {"Content-Disposition", "attachment; filename*0*=utf-8''a; filename*1=b", 1},
+      {"Content-Disposition", "attachment; filename*1*=b", 0},
+      {"Content-Disposition", "inline; filename*=utf-8''a", 0},
   };
   for (const Case& c : cases) {
     part()->isAttachment = 0;

@@ -134,6 +134,11 @@ TEST_F(MessageTest, LongValuesAreFoldedAtWhiteSpacePastSeventyTwoBytes) {
       {std::string(80, 'x') + " \t ", std::string(80, 'x') + "\r\n"},
       {std::string(73, 'x') + " " + std::string(73, 'y') + " z",
        std::string(73, 'x') + "\r\n " + std::string(73, 'y') + "\r\n z\r\n"},
+      // Never inside a double-quoted string, where a fold would read back
+      // as one blank; after it, folding goes on.
+      {"\"" + a72 + "  b\" c", "\"" + a72 + "  b\"\r\n c\r\n"},
+      {"\"a\\\" " + a72 + " b\" c", "\"a\\\" " + a72 + " b\"\r\n c\r\n"},
+      {"\"" + a72 + " unclosed", "\"" + a72 + " unclosed\r\n"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Subject", c.value.c_str()));
@@ -153,6 +158,7 @@ TEST_F(MessageTest, LineBreaksInValuesAreAlwaysWrittenAsOneFold) {
       {"a\nb\rc", "a\r\n b\r\n c\r\n"},
       {"tail\r\n", "tail\r\n"},
       {"\r\nlead", "\r\n lead\r\n"},
+      {"\"in\r\nquotes\"", "\"in\r\n quotes\"\r\n"},
   };
   ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Subject", "placeholder"));
   for (const Case& c : cases) {
@@ -232,11 +238,11 @@ TEST_F(MessageTest, PartsAreWrittenUnderTheBoundaryTheyWereCreatedWith) {
   EXPECT_EQ("MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=A\r\nContent-Transfer-Encoding: 7bit\r\n"
             "\r\n"
             "\r\n--A\r\nContent-Type: multipart/alternative; boundary=B\r\nContent-Transfer-Encoding: 7bit\r\n\r\n"
-            "\r\n--B\r\n" + kPartDefaults + "\r\nb1\r\n"
-            "\r\n--B\r\n" + kPartDefaults + "\r\nb2\r\n"
+            "\r\n--B\r\n" + kPartDefaults + "\r\nb1"
+            "\r\n--B\r\n" + kPartDefaults + "\r\nb2"
             "\r\n--B--\r\n"
             "\r\n--A\r\nContent-Type: multipart/related; boundary=C\r\nContent-Transfer-Encoding: 7bit\r\n\r\n"
-            "\r\n--C\r\n" + kPartDefaults + "\r\nc1\r\n"
+            "\r\n--C\r\n" + kPartDefaults + "\r\nc1"
             "\r\n--C--\r\n"
             "\r\n--A--\r\n",
             written);
@@ -247,8 +253,38 @@ TEST_F(MessageTest, PartsAreWrittenUnderTheBoundaryTheyWereCreatedWith) {
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(Record(h)->parts[i]->boundaryLevel, Record(again)->parts[i]->boundaryLevel) << i;
   }
-  EXPECT_EQ("c1\r\n\r\n", PartText(again, 5));
+  EXPECT_EQ("c1", PartText(again, 5));
   MimeDeleteMessage(again);
+}
+
+// Every multipart part written declares the boundary of the delimiter lines
+// under it, also when a later Content-Type line replaced the one whose
+// boundary the parser used: the message reads back with the same parts,
+// and is written the same way again.
+TEST_F(MessageTest, ExportWritesTheDelimitersOfTheDeclaredBoundary) {
+  ScratchDir dir;
+  const std::string texts[] = {
+      "Content-Type: multipart/mixed; boundary=X\r\nContent-Type: text/plain\r\n\r\n"
+      "--X\r\n\r\nbody\r\n--X--\r\n",
+      // A nested multipart without parts of its own is closed after its
+      // body, or its boundary would take in the delimiters after it.
+      "Content-Type: multipart/mixed; boundary=A\r\n\r\n--A\r\n"
+      "Content-Type: multipart/alternative; boundary=B\r\n\r\ninner text\r\n--A--\r\nepilogue\r\n",
+      // A quoted boundary holding two blanks, in a line long enough to fold.
+      "Content-Type: multipart/mixed; charset=us-ascii; boundary=\"0123456789 abcdefghijklmnopqrstuvwxyz:=?  \"\r\n\r\n"
+      "--0123456789 abcdefghijklmnopqrstuvwxyz:=?  \r\n\r\none\r\n"
+      "--0123456789 abcdefghijklmnopqrstuvwxyz:=?  --\r\n",
+  };
+  for (const std::string& text : texts) {
+    ASSERT_EQ(1, ImportText(h, dir, text));
+    const std::string first = ExportText(h, dir, "first.eml");
+    MessageHandle copy = MimeCreateMessage();
+    ASSERT_EQ(1, ImportText(copy, dir, first, "copy.eml"));
+    EXPECT_EQ(MimeGetMessagePartCount(h), MimeGetMessagePartCount(copy)) << first;
+    for (int i = 0; i < MimeGetMessagePartCount(h); ++i) EXPECT_EQ(PartText(h, i), PartText(copy, i)) << first;
+    EXPECT_EQ(first, ExportText(copy, dir, "second.eml"));
+    MimeDeleteMessage(copy);
+  }
 }
 
 TEST_F(MessageTest, QuotedPrintableTextBodiesAreWrittenEncoded) {
@@ -327,26 +363,33 @@ TEST_F(MessageTest, AComposedMessageComesBackFromItsExport) {
   ASSERT_EQ(3, MimeGetMessagePartCount(copy));
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(FieldsOf(h, i), FieldsOf(copy, i)) << i;
-    // The line break before each delimiter stays with the text before it.
-    EXPECT_EQ(PartText(h, i) + "\r\n", PartText(copy, i)) << i;
+    // The line break before each delimiter belongs to the delimiter, so
+    // every text comes back byte for byte.
+    EXPECT_EQ(PartText(h, i), PartText(copy, i)) << i;
     EXPECT_EQ(Record(h)->parts[i]->boundaryLevel, Record(copy)->parts[i]->boundaryLevel) << i;
   }
   MimeDeleteMessage(copy);
 }
 
-TEST_F(MessageTest, ExportingAnImportAgainAddsALineBreakBeforeEveryDelimiter) {
+// The layout written for a received message reads back as the same
+// message, so exporting it again gives the same bytes: texts ending with
+// and without a line break, an empty part, an epilogue, a quoted-printable
+// body (written as one line with its line breaks escaped).
+TEST_F(MessageTest, ExportingAnImportAgainGivesTheSameBytes) {
   ScratchDir dir;
-  ASSERT_EQ(1, ParseWhole(h, "Subject: s\r\nContent-Type: multipart/mixed; boundary=B\r\n\r\npre\r\n"
-                             "--B\r\n\r\none\r\n--B\r\nX-Part: two\r\n\r\ntwo\r\n\r\n--B--\r\n"));
+  ASSERT_EQ(1, ImportText(h, dir,
+                          "Subject: s\r\nContent-Type: multipart/mixed; boundary=B\r\n\r\npre\r\n"
+                          "--B\r\n\r\none\r\n--B\r\nX-Part: two\r\n\r\ntwo\r\n\r\n--B\r\n\r\n--B\r\n"
+                          "Content-Transfer-Encoding: quoted-printable\r\n\r\nq=3D1\r\nsoft=\r\nbreak\r\n"
+                          "--B--\r\nepilogue\r\n"));
+  ASSERT_EQ(5, MimeGetMessagePartCount(h));
+  const char* texts[] = {"pre\r\nepilogue\r\n", "one", "two\r\n", "", "q=1\r\nsoftbreak"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(texts[i], PartText(h, i)) << i;
   const std::string first = ExportText(h, dir, "first.eml");
-  std::string expected;
-  for (size_t i = 0; i < first.size(); ++i) {
-    if (i > 0 && first.compare(i, 4, "\r\n--") == 0) expected += "\r\n";
-    expected += first[i];
-  }
   MessageHandle copy = MimeCreateMessage();
   ASSERT_EQ(1, MimeImportMessageA(copy, dir.File("first.eml").c_str()));
-  EXPECT_EQ(expected, ExportText(copy, dir, "second.eml"));
+  EXPECT_EQ(DumpMessage(h), DumpMessage(copy));
+  EXPECT_EQ(first, ExportText(copy, dir, "second.eml"));
   MimeDeleteMessage(copy);
 }
 
@@ -392,10 +435,17 @@ TEST_F(MessageTest, ZeroBytesInAFileAreSkippedAndNothingAfterThemIsLost) {
   EXPECT_EQ("body\r\n" + std::string(2000, 'z') + "\r\n", PartText(h, 0));
 }
 
-TEST_F(MessageTest, ALastLineIsCompletedButNoEmptyLineIsAdded) {
+TEST_F(MessageTest, ALastLineWithoutLineEndIsStoredWithoutOne) {
   ScratchDir dir;
   ASSERT_EQ(1, ImportText(h, dir, "Subject: s\r\n\r\nno line end"));
-  EXPECT_EQ("no line end\r\n", PartText(h, 0));
+  EXPECT_EQ("no line end", PartText(h, 0));
+  // A quoted-printable body as export writes it: its line breaks escaped,
+  // no line break of its own at the end.
+  ASSERT_EQ(1, ImportText(h, dir, "Content-Transfer-Encoding: quoted-printable\r\n\r\na=0D=0Ab=0D=0A"));
+  EXPECT_EQ("a\r\nb\r\n", PartText(h, 0));
+  ASSERT_EQ(1, ImportText(h, dir, "Content-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\n\r\nx\r\n--B--"));
+  EXPECT_EQ(2, MimeGetMessagePartCount(h));
+  EXPECT_EQ("x", PartText(h, 1));
   for (const char* text : {"Subject: s\r\n\r\nBody\r\n", "Subject: s\n\nBody\n"}) {
     ASSERT_EQ(1, ImportText(h, dir, text));
     EXPECT_EQ("Body\r\n", PartText(h, 0)) << text;
@@ -555,7 +605,7 @@ TEST_F(MessageTest, ExportToTheClipboardAndImportFromIt) {
   ASSERT_EQ(1, MimeImportMessageA(other, ""));
   EXPECT_EQ("via clipboard", Header(other, "Subject"));
   ASSERT_EQ(2, MimeGetMessagePartCount(other));
-  EXPECT_EQ("part one\r\n\r\n", PartText(other, 1));
+  EXPECT_EQ("part one", PartText(other, 1));
   EXPECT_EQ(clip, ClipboardText());  // import leaves the clipboard as it was
   ASSERT_EQ(1, MimeImportMessageW(other, nullptr));
   EXPECT_EQ(2, MimeGetMessagePartCount(other));
@@ -620,57 +670,69 @@ std::string Unfolded(const std::string& value) {
   return out;
 }
 
-// Checks that every field of `original`'s part `index` comes back in
-// `copy` with the same value (a field deleted from a part may come back
-// with its default), and that the text comes back whole, followed by
-// nothing but the line breaks that the layout adds before delimiters and,
-// after a nested multipart left open, the close delimiters written after
-// it (only the innermost boundary is recognised, so they read as text).
-void ExpectSamePart(MessageHandle original, MessageHandle copy, int index, const std::string& file) {
-  std::vector<std::string> theirs = FieldsOf(copy, index);
-  for (std::string& field : theirs) field = Unfolded(field);
-  for (const std::string& field : FieldsOf(original, index)) {
-    EXPECT_NE(theirs.end(), std::find(theirs.begin(), theirs.end(), Unfolded(field)))
-        << file << " part " << index << ": " << field;
+// The stored fields of part `index` (the wire form, white space runs made
+// one blank), sorted for part 0 (export reorders it) and without its trace
+// fields.
+std::vector<std::string> StoredFieldsOf(MessageHandle h, int index) {
+  std::vector<std::string> fields;
+  for (ornamail::HeaderField* f = Record(h)->parts[index]->headerHead; f != nullptr; f = f->next) {
+    if (f->name == nullptr) continue;
+    if (index == 0 && (ornamail::EqualsIgnoreCase(f->name, "Received") || ornamail::EqualsIgnoreCase(f->name, "Return-Path") ||
+                       ornamail::EqualsIgnoreCase(f->name, "X400-Received"))) {
+      continue;
+    }
+    fields.push_back(std::string(f->name) + ": " + Unfolded(f->value));
   }
-  const std::string before = PartText(original, index);
-  const std::string after = PartText(copy, index);
-  ASSERT_GE(after.size(), before.size()) << file << " part " << index;
-  EXPECT_EQ(before, after.substr(0, before.size())) << file << " part " << index;
-  std::string added = after.substr(before.size());
-  MessageRecord* m = Record(original);
-  for (const char* boundary : m->boundaries) {
-    if (boundary == nullptr) continue;
-    const std::string close = "--" + std::string(boundary) + "--";
-    for (size_t at = added.find(close); at != std::string::npos; at = added.find(close)) added.erase(at, close.size());
-  }
-  EXPECT_EQ(std::string::npos, added.find_first_not_of("\r\n")) << file << " part " << index;
+  if (index == 0) std::sort(fields.begin(), fields.end());
+  return fields;
 }
 
-// Malformed messages whose structure the layout cannot carry: a later
-// Content-Type replaces a multipart one whose boundary was pushed
-// already, or a quoted boundary ends in blanks that a fold collapses.
-bool StructureCannotSurvive(const std::string& file) {
-  for (const char* name : {"mimetools-testmsgs_multi-bad.msg", "testmsgs_weird-boundary.msg", "mp-malformed/020.eml",
-                           "mp-malformed/021.eml"}) {
-    if (file.size() >= std::strlen(name) && file.compare(file.size() - std::strlen(name), std::string::npos, name) == 0) {
-      return true;
-    }
+// Checks that part `index` of `copy` has the text of `original`'s, and
+// every field of it with the same stored value (a field deleted from a part
+// comes back with its default, so `copy` may have more).
+void ExpectSamePart(MessageHandle original, MessageHandle copy, int index, const std::string& file) {
+  const std::vector<std::string> theirs = StoredFieldsOf(copy, index);
+  for (const std::string& field : StoredFieldsOf(original, index)) {
+    EXPECT_NE(theirs.end(), std::find(theirs.begin(), theirs.end(), field)) << file << " part " << index << ": " << field;
+  }
+  EXPECT_EQ(PartText(original, index), PartText(copy, index)) << file << " part " << index;
+}
+
+// Malformed messages that the layout cannot carry:
+//  - 020 and 021: in a nested part, a later non-multipart Content-Type
+//    replaces a multipart one whose boundary was pushed already, so the
+//    parts opened under it have no container that declares it, and their
+//    delimiters read back as text;
+//  - thirdparty 004: an empty Content-Transfer-Encoding line removes a
+//    part's default field, which the part gets again when it is read back.
+const char* const kUnstableCorpusMessages[] = {"mp-malformed/020.eml", "mp-malformed/021.eml", "mp-thirdparty/004.eml"};
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), std::string::npos, tail) == 0;
+}
+
+bool IsKnownUnstable(const std::string& file) {
+  for (const char* name : kUnstableCorpusMessages) {
+    if (EndsWith(file, name)) return true;
   }
   return false;
 }
 
-// Every real message imports or fails with a clear code. What imports
-// exports, reads back with the same parts, fields and texts, and is stable
-// from then on: exporting and importing it again changes no part.
+// Every real message imports or fails with a clear code. What imports and
+// exports is stable on its second cycle: the re-import of its export has
+// the same parts, texts and fields, and exporting it again gives the same
+// bytes. The messages that are not are exactly the known ones.
 using CorpusTest = MessageTest;
 
-TEST_F(CorpusTest, EveryMessageImportsExportsAndReadsBack) {
+TEST_F(CorpusTest, EveryMessageIsStableOnItsSecondCycle) {
   if (!CorpusAvailable()) GTEST_SKIP() << "no corpus";
   ScratchDir dir;
   MessageHandle copy = MimeCreateMessage();
-  MessageHandle again = MimeCreateMessage();
   int imported = 0;
+  std::vector<std::string> unstable;
+  std::vector<std::string> notExported;
+  const std::string first = dir.File("first.eml");
+  const std::string second = dir.File("second.eml");
   for (const char* folder : {"m4j", "mk-messages", "mp-legacy", "mp-malformed", "mp-rfc", "mp-thirdparty", "bench"}) {
     for (const std::string& file : CorpusFiles(folder)) {
       if (MimeImportMessageA(h, file.c_str()) == 0) {
@@ -681,31 +743,25 @@ TEST_F(CorpusTest, EveryMessageImportsExportsAndReadsBack) {
         continue;
       }
       ++imported;
-      const std::string first = dir.File("first.eml");
-      const std::string second = dir.File("second.eml");
       if (MimeExportMessageA(h, first.c_str()) == 0) {
         EXPECT_EQ(unsigned(MIME_ERROR_INVALID_BOUNDARY), LastError()) << file;
+        notExported.push_back(file.substr(file.find(folder)));
         continue;
       }
       ASSERT_EQ(1, MimeImportMessageA(copy, first.c_str())) << file << " " << LastError();
-      if (!StructureCannotSurvive(file)) {
-        EXPECT_EQ(LevelsOf(h), LevelsOf(copy)) << file;
-        if (LevelsOf(h) == LevelsOf(copy)) {
-          for (int i = 0; i < MimeGetMessagePartCount(h); ++i) ExpectSamePart(h, copy, i, file);
-        }
-      }
       ASSERT_EQ(1, MimeExportMessageA(copy, second.c_str())) << file;
-      ASSERT_EQ(1, MimeImportMessageA(again, second.c_str())) << file;
-      EXPECT_EQ(LevelsOf(copy), LevelsOf(again)) << file;
-      if (LevelsOf(copy) != LevelsOf(again)) continue;
-      for (int i = 0; i < MimeGetMessagePartCount(copy); ++i) {
-        EXPECT_EQ(FieldsOf(copy, i), FieldsOf(again, i)) << file << " part " << i;
-      }
+      const bool stable = LevelsOf(h) == LevelsOf(copy) && ReadFile(first) == ReadFile(second);
+      if (!stable) unstable.push_back(file.substr(file.find(folder)));
+      if (!stable || IsKnownUnstable(file)) continue;
+      for (int i = 0; i < MimeGetMessagePartCount(h); ++i) ExpectSamePart(h, copy, i, file);
     }
   }
   EXPECT_GT(imported, 200);
+  EXPECT_EQ(std::vector<std::string>(std::begin(kUnstableCorpusMessages), std::end(kUnstableCorpusMessages)), unstable);
+  // Boundaries of 128 bytes or more are never pushed, so these cannot be
+  // exported: their multipart part 0 has no boundary.
+  EXPECT_EQ(3u, notExported.size()) << ::testing::PrintToString(notExported);
   MimeDeleteMessage(copy);
-  MimeDeleteMessage(again);
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ TEST_F(MessageTest, DelimiterLinesOfTheInnermostBoundary) {
       case kOpens:
         EXPECT_EQ(2, MimeGetMessagePartCount(h)) << line;
         EXPECT_EQ(1, MimeGetMessagePart(h)) << line;
-        EXPECT_EQ("pre\r\n", PartText(h, 0)) << line;
+        EXPECT_EQ("pre", PartText(h, 0)) << line;
         break;
       case kCloses:
         EXPECT_EQ(1, MimeGetMessagePartCount(h)) << line;
@@ -293,7 +293,9 @@ TEST_F(MessageTest, NestedMultipartsReturnToPartZeroAtEveryCloseDelimiter) {
   MessageRecord* m = Record(h);
   ASSERT_EQ(5, m->partCount);
   const int levels[] = {0, 0, 1, 1, 0};
-  const char* texts[] = {"preamble\r\nbetween\r\nepilogue\r\n", "", "one\r\n--A\r\n", "two\r\n", "three\r\n"};
+  // The line break in front of each delimiter belongs to the delimiter;
+  // part 0 gets its own back before the text that follows a close.
+  const char* texts[] = {"preamble\r\nbetween\r\nepilogue\r\n", "", "one\r\n--A", "two", "three"};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(levels[i], m->parts[i]->boundaryLevel) << i;
     EXPECT_EQ(texts[i], PartText(h, i)) << i;
@@ -307,6 +309,97 @@ TEST_F(MessageTest, NestedMultipartsReturnToPartZeroAtEveryCloseDelimiter) {
   ASSERT_EQ(6, m->partCount);
   EXPECT_EQ(0, m->parts[5]->boundaryLevel);
   EXPECT_EQ("four\r\n", PartText(h, 5));
+}
+
+// The line break in front of a delimiter line belongs to the delimiter, so
+// a part's text ends where the writer's text ended: with or without a line
+// break of its own, decoded or not. Fed whole or a byte at a time.
+TEST_F(MessageTest, TheLineBreakBeforeADelimiterBelongsToTheDelimiter) {
+  const std::string qp = "Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n";
+  struct Case {
+    std::string headers;  // of part 1
+    std::string body;     // its lines, up to the close delimiter
+    std::string text;     // what part 1 holds
+  };
+  const Case cases[] = {
+      {"", "x\r\n", "x"},
+      {"", "x\r\n\r\n", "x\r\n"},
+      {"", "x\ny\n", "x\r\ny"},
+      {"", "\r\n", ""},
+      {"", "", ""},
+      {qp, "a=3D\r\n", "a="},
+      {qp, "soft=\r\n", "soft"},
+      {qp, "lines=0D=0A\r\n", "lines\r\n"},
+      {qp, "cr=0D\r\n", "cr\r"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = kMultipartHead + "--B\r\n" + c.headers + "\r\n" + c.body + "--B--\r\n";
+    for (size_t piece : {text.size(), size_t(1)}) {
+      ASSERT_EQ(1, MimeResetMessage(h));
+      ASSERT_EQ(1, ParseInPieces(h, text, piece)) << c.body;
+      ASSERT_EQ(2, MimeGetMessagePartCount(h)) << c.body;
+      EXPECT_EQ(c.text, PartText(h, 1)) << c.body << " in pieces of " << piece;
+      // A text taken back to nothing leaves the part without text.
+      if (c.text.empty()) {
+        EXPECT_EQ(nullptr, Record(h)->parts[1]->textBlock) << c.body;
+      }
+    }
+  }
+}
+
+// After a close delimiter, part 0 gets back the line break taken from its
+// text only when text follows: a run of n empty lines before the next
+// delimiter holds n - 1 line breaks (the last is the delimiter's), and at
+// the end of the text all of them.
+TEST_F(MessageTest, TextAfterACloseDelimiterJoinsPartZerosTextOnItsOwnLine) {
+  const std::string head =
+      "Content-Type: multipart/mixed; boundary=A\r\n\r\npre\r\n--A\r\n"
+      "Content-Type: multipart/alternative; boundary=B\r\n\r\n--B\r\n\r\nb\r\n--B--\r\n";
+  struct Case {
+    std::string between;  // after the nested close, before the next --A
+    std::string text;     // part 0 then
+  };
+  const Case cases[] = {
+      {"", "pre"},
+      {"\r\n", "pre"},
+      {"\r\n\r\n", "pre\r\n\r\n"},
+      {"x\r\n", "pre\r\nx"},
+      {"\r\nx\r\n\r\n", "pre\r\n\r\nx\r\n"},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    const std::string text = head + c.between + "--A\r\n\r\na2\r\n--A--\r\n";
+    for (size_t piece : {text.size(), size_t(1)}) {
+      ASSERT_EQ(1, MimeResetMessage(h));
+      ASSERT_EQ(1, ParseInPieces(h, text, piece));
+      EXPECT_EQ(c.text, PartText(h, 0)) << c.between << " in pieces of " << piece;
+    }
+  }
+  const Case endings[] = {
+      {"", "pre"},
+      {"\r\n", "pre\r\n\r\n"},
+      {"epi", "pre\r\nepi"},
+      {"\r\nepi\r\n", "pre\r\n\r\nepi\r\n"},
+  };
+  for (const Case& c : endings) {
+    ASSERT_EQ(1, ImportText(h, dir, head + "--A--\r\n" + c.between));
+    EXPECT_EQ(c.text, PartText(h, 0)) << c.between;
+  }
+}
+
+// Between calls the last line is stored with its line break; a delimiter
+// in the next call takes it back.
+TEST_F(MessageTest, ALineBreakStoredInOneCallIsTakenBackInTheNext) {
+  ASSERT_EQ(1, ParseWhole(h, kMultipartHead + "--B\r\n\r\nbody\r\n"));
+  EXPECT_EQ("body\r\n", PartText(h, 1));
+  ASSERT_EQ(1, ParseWhole(h, "--B--\r\n"));
+  EXPECT_EQ("body", PartText(h, 1));
+  // Text stored by the application in between is not taken back.
+  ASSERT_EQ(1, MimeResetMessage(h));
+  ASSERT_EQ(1, ParseWhole(h, kMultipartHead + "--B\r\n\r\nbody\r\n"));
+  ASSERT_EQ(4, MimeAppendMessageTextA(h, "more"));
+  ASSERT_EQ(1, ParseWhole(h, "--B--\r\n"));
+  EXPECT_EQ("body\r\nmore", PartText(h, 1));
 }
 
 TEST_F(MessageTest, TheLastLineIsAppliedByTheFinalLineEnd) {
@@ -591,7 +684,7 @@ TEST_F(MessageTest, TextFedInPiecesOfEverySizeGivesTheSameMessage) {
   EXPECT_EQ("folded over three lines", StoredValue(h, 0, "Subject"));
   EXPECT_EQ("from a by b", StoredValue(h, 0, "Received"));
   EXPECT_EQ("continued empty", StoredValue(h, 0, "Thread-Topic"));
-  EXPECT_EQ("caf\xe9 = softbreak\r\n" + std::string(2100, 'Q') + "=--outer\r\n", PartText(h, 2));
+  EXPECT_EQ("caf\xe9 = softbreak\r\n" + std::string(2100, 'Q') + "=--outer", PartText(h, 2));
   for (size_t size = 1; size <= 64; ++size) {
     ASSERT_EQ(1, MimeResetMessage(h));
     ASSERT_EQ(1, ParseInPieces(h, text, size)) << size;
@@ -649,7 +742,7 @@ TEST_F(MessageTest, ABoundaryThatOutgrowsItsBufferLeavesTheFirstLinesBoundary) {
   EXPECT_STREQ("AAAA", Record(h)->boundaries[0]);
   EXPECT_EQ(nullptr, Record(h)->boundaries[1]);
   EXPECT_EQ(2, MimeGetMessagePartCount(h));
-  EXPECT_EQ("body\r\n", PartText(h, 1));
+  EXPECT_EQ("body", PartText(h, 1));
   // Header lines applied one call each end alike.
   ASSERT_EQ(1, MimeResetMessage(h));
   for (const std::string& line :

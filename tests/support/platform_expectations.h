@@ -5,6 +5,7 @@
 #ifndef ORNAMAIL_TESTS_SUPPORT_PLATFORM_EXPECTATIONS_H
 #define ORNAMAIL_TESTS_SUPPORT_PLATFORM_EXPECTATIONS_H
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,15 @@ bool FileNamesMayHoldAnyByte();
 // message would be changed: control bytes and a trailing dot and blank on
 // Linux; on Windows, which takes no such name, a plain one.
 std::string FileNameOnlyACallerGives();
+
+// Whether a file name may hold a double quote (not on Windows).
+bool FileNamesMayHoldQuotes();
+
+// Starts `command` through the system's command interpreter with a pipe
+// from its standard output (null when it cannot be started), and closes
+// that pipe, waiting for the command: 0 when it exited with 0.
+FILE* OpenCommandPipe(const char* command);
+int CloseCommandPipe(FILE* pipe);
 
 // The content-type registry as a test needs it, for the object's lifetime:
 // extensions (given with their full stop) registered with a type, and

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -216,6 +217,18 @@ std::string Text(MessageHandle h) {
   int copied = MimeGetMessageTextA(h, 0, &buffer[0], length);
   buffer.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
   return buffer;
+}
+
+std::string RunShellCommand(const std::string& command, bool* ok) {
+  std::string output;
+  *ok = false;
+  FILE* pipe = OpenCommandPipe(command.c_str());
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
+  *ok = CloseCommandPipe(pipe) == 0;
+  return output;
 }
 
 }  // namespace ornamail_test

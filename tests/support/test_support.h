@@ -142,6 +142,10 @@ std::string Header(MessageHandle h, const char* name);
 // none or the handle or part is not valid.
 std::string Text(MessageHandle h);
 
+// Runs `command` through the system's command interpreter and gives what it
+// wrote to its standard output; `ok` tells whether it ran and exited with 0.
+std::string RunShellCommand(const std::string& command, bool* ok);
+
 }  // namespace ornamail_test
 
 #endif  // ORNAMAIL_TESTS_SUPPORT_TEST_SUPPORT_H

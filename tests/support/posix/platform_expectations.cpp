@@ -3,6 +3,8 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
+
 #include <map>
 
 #include "support/test_support.h"
@@ -26,6 +28,12 @@ bool FollowsTzDaylightRules() { return true; }
 bool FileNamesMayHoldAnyByte() { return true; }
 
 std::string FileNameOnlyACallerGives() { return "given\x01 name ."; }
+
+bool FileNamesMayHoldQuotes() { return true; }
+
+FILE* OpenCommandPipe(const char* command) { return popen(command, "r"); }
+
+int CloseCommandPipe(FILE* pipe) { return pclose(pipe); }
 
 // The registry is a mime.types file in a directory of the object's own,
 // named by ORNAMAIL_MIME_TYPES and written anew at every change; an

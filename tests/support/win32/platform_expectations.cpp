@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include <cstdio>
+
 namespace ornamail_test {
 
 // _putenv changes the C runtime's copy and the process environment both.
@@ -25,6 +27,12 @@ bool FollowsTzDaylightRules() { return false; }
 bool FileNamesMayHoldAnyByte() { return false; }
 
 std::string FileNameOnlyACallerGives() { return "given name.bin"; }
+
+bool FileNamesMayHoldQuotes() { return false; }
+
+FILE* OpenCommandPipe(const char* command) { return _popen(command, "r"); }
+
+int CloseCommandPipe(FILE* pipe) { return _pclose(pipe); }
 
 namespace {
 
