@@ -241,8 +241,7 @@ int ParseSession::Feed(const char* text, size_t length) {
       if (!IsAsciiLetterOrDigit(byte)) continue;
       message->parseFlags = flags & ~PARSE_SKIP_LEADING;
     } else if (byte == kQuote && (flags & (PARSE_SKIP_LEADING | PARSE_IN_HEADERS)) == PARSE_IN_HEADERS &&
-               message->lineLength > 0 &&
-               static_cast<unsigned char>(message->lineBuffer[message->lineLength - 1]) == kQuote) {
+               LineEndsInUnescapedQuote()) {
       continue;
     }
     if (message->lineLength >= kLineCapacity && !MakeRoomInLineBuffer()) return FailFeed();
@@ -260,6 +259,28 @@ int ParseSession::EndOfText() {
   HeldLineBreak* held = TakenBreakOf(part);
   if (held == nullptr || held->emptyLines == 0) return 1;
   return RestoreTakenLineBreak() ? 1 : 0;
+}
+
+// The byte `back` places before the end of the line in progress (its head
+// may have spilled out of the line buffer), or -1 before its start.
+int ParseSession::LineByteFromEnd(size_t back) const {
+  const size_t buffered = static_cast<size_t>(message_->lineLength);
+  if (back < buffered) return static_cast<unsigned char>(message_->lineBuffer[buffered - 1 - back]);
+  back -= buffered;
+  const ParserBuffer& spill = message_->lineSpill;
+  return back < spill.length ? static_cast<unsigned char>(spill.bytes[spill.length - 1 - back]) : -1;
+}
+
+// True when the line in progress ends in a double quote that is not
+// escaped. A run of quotes collapses to one in a header block, but an
+// escaped quote (after an odd run of backslashes) is part of a quoted
+// string: "a\"" closes the string after an escaped quote, and collapsing
+// its last two quotes would leave the string open.
+bool ParseSession::LineEndsInUnescapedQuote() const {
+  if (LineByteFromEnd(0) != kQuote) return false;
+  size_t backslashes = 0;
+  while (LineByteFromEnd(1 + backslashes) == '\\') ++backslashes;
+  return backslashes % 2 == 0;
 }
 
 int ParseSession::FailFeed() {

@@ -214,6 +214,26 @@ TEST_F(MessageTest, RunsOfDoubleQuotesCollapseInHeaderBlocksOnly) {
   EXPECT_EQ("x\"\"y\r\n", PartText(h, 0));
 }
 
+// An escaped quote is no quote of a run: a quoted string that ends in one
+// keeps its closing quote. A run that straddles the end of the line buffer
+// collapses like any other.
+TEST_F(MessageTest, AnEscapedQuoteKeepsTheQuoteAfterIt) {
+  const struct {
+    std::string line;
+    std::string value;
+  } cases[] = {
+      {"filename=\"quote\\\".exe\\\"\"", "filename=\"quote\\\".exe\\\"\""},
+      {"a=\"x\\\\\"\"", "a=\"x\\\\\""},
+      {"a=\"\\\\\\\"\"\"", "a=\"\\\\\\\"\""},
+      {std::string(2040, 'p') + "\"\"\"q", std::string(2040, 'p') + "\"q"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(1, MimeResetMessage(h));
+    ASSERT_EQ(1, ParseWhole(h, "X-Name: " + c.line + "\r\n\r\n"));
+    EXPECT_EQ(c.value, StoredValue(h, 0, "X-Name")) << c.line.substr(0, 40);
+  }
+}
+
 TEST_F(MessageTest, ParseHeaderAppliesEachLineAtOnce) {
   EXPECT_EQ(1, MimeParseHeaderA(h, "Subject:   padded value \t\r\n"));
   EXPECT_EQ("padded value", StoredValue(h, 0, "Subject"));
