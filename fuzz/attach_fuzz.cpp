@@ -1,9 +1,9 @@
 // Attaches the input as a file and extracts it again, from the message
 // itself and from a copy exported to a file and imported: both must give
-// the input's bytes. The input also chooses the file's name (and so how
-// its content type is found: the message's registrations, a mime.types
-// file written from the input, the built-in table or a look at the
-// content), the encoding option, the A or W form, a failure to provoke
+// the input's bytes, and be named as the file. The input also chooses the
+// file's name (and so how its content type is found: the message's
+// registrations, a mime.types file written from the input, the built-in
+// table or a look at the content), the encoding option, the A or W form, a failure to provoke
 // (a missing file, a directory, an empty file, a multipart message without
 // boundary) and a fault to inject into the attaching. Whatever happens, a
 // failure comes with a code of the attaching's own, a success with the
@@ -18,6 +18,7 @@
 #include <iterator>
 #include <string>
 
+#include "attach/path_names.h"
 #include "fuzz_support.h"
 #include "ornamail.h"
 #include "platform/platform.h"
@@ -91,6 +92,18 @@ std::string Text(MessageHandle h) {
   return text;
 }
 
+// The last part of `h` is named as the file it was attached from: the
+// text after the path's last backslash, else after its last slash.
+void CheckName(MessageHandle h, const std::string& path, const char* where) {
+  const int parts = MimeGetMessagePartCount(h);
+  if (parts < 2 || MimeSetMessagePart(h, parts - 1) < 0) Fail(std::string(where) + ": no attachment part");
+  const std::string expected = ornamail::AttachmentNameOfPath(path.c_str());
+  char name[256];
+  if (MimeGetAttachedFileNameA(h, name, sizeof name) != 1 || expected.substr(0, 255) != name) {
+    Fail(std::string(where) + ": the attachment is named \"" + name + "\", not \"" + expected + "\"");
+  }
+}
+
 // Extracts the last part of `h` and compares it with `expected`. A 7bit
 // part is stored as the file's bytes; it extracts as them unless a begin
 // line makes it count as uuencoded text, and export and import change its
@@ -123,6 +136,7 @@ struct Scenario {
   bool wide = false;
   bool plainCall = false;
   unsigned option = 0;
+  std::string base = "data";   // the file's name before the extension
   std::string extension;
   bool mimeTypes = false;       // a mime.types file from the input is in force
   std::string mimeTypesText;
@@ -140,6 +154,15 @@ Scenario ReadScenario(Input* in) {
   s.wide = in->Flag();
   s.plainCall = in->Range(0, 3) == 0;
   s.option = kOptions[in->Pick(std::size(kOptions))];
+  if (in->Range(0, 3) == 0) {
+    // Any name a file may have: quotes, backslashes, semicolons, 8-bit and
+    // control bytes; a slash would name a directory.
+    s.base = std::string(in->Text(40).c_str());
+    for (char& c : s.base) {
+      if (c == '/') c = '_';
+    }
+    if (s.base.empty() || s.base == "." || s.base == "..") s.base = "data";
+  }
   if (in->Range(0, 7) == 0) {
     s.extension = "." + std::string(in->Text(6).c_str());
     for (char& c : s.extension) {
@@ -178,7 +201,7 @@ std::string Prepare(MessageHandle h, const Scenario& s, const std::string& bytes
   if (s.registration) {
     MimeSetFileContentTypeA(h, s.registeredType, s.registeredSubtype.c_str(), s.extension.c_str());
   }
-  std::string path = g_dir + "/data" + s.extension;
+  std::string path = g_dir + "/" + s.base + s.extension;
   switch (s.failure) {
     case Scenario::kMissingFile: path = g_dir + "/missing" + s.extension; break;
     case Scenario::kDirectory:
@@ -243,11 +266,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!TemporaryDirectoryEmpty(deletionFailed)) Fail("a temporary file remains after attaching");
   if (attached == 1) {
     if (s.failure != Scenario::kNone) Fail("attaching succeeded where it must fail");
+    CheckName(h, path, "attached");
     CheckExtraction(h, bytes, s.wide, false, "attached");
     const std::string exported = g_dir + "/message.eml";
     if (MimeExportMessageA(h, exported.c_str()) != 1) Fail("export failed");
     MessageHandle copy = MimeCreateMessage();
     if (copy == -1 || MimeImportMessageA(copy, exported.c_str()) != 1) Fail("import failed");
+    CheckName(copy, path, "exported and imported");
     CheckExtraction(copy, bytes, !s.wide, true, "exported and imported");
     MimeDeleteMessage(copy);
   } else {

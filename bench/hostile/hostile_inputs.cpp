@@ -285,7 +285,7 @@ Result Injection(const std::string&) {
   }
   // File names with quotes and backslashes, attached and read back.
   const char* fileNames[] = {"b\"; filename=\"other.exe", "a\\\"b.txt", "x\"y", "quote\".exe\"", "back\\slash.txt",
-                             "semi;colon=\"v\".txt"};
+                             "semi;colon=\"v\".txt", "\"", "\"\"", "a\\\\\"\".txt", "tab\tname\".txt"};
   int whole = 0, files = 0;
   for (const char* fileName : fileNames) {
     ++attempts;
@@ -297,15 +297,18 @@ Result Injection(const std::string&) {
     MimeExportMessageA(h, file.c_str());
     MimeImportMessageA(back, file.c_str());
     MimeSetMessagePart(back, MimeGetMessagePartCount(back) - 1);
+    // The name an attachment is labelled with is the text after the
+    // path's last backslash.
+    const std::string labelled = std::strrchr(fileName, '\\') != nullptr ? std::strrchr(fileName, '\\') + 1 : fileName;
     char read[256];
-    if (MimeGetAttachedFileNameA(back, read, sizeof read) == 1 && std::string(read) == fileName) ++whole;
+    if (MimeGetAttachedFileNameA(back, read, sizeof read) == 1 && std::string(read) == labelled) ++whole;
   }
   MimeDeleteMessage(h);
   MimeDeleteMessage(back);
   return {Count(attempts) + " attempts: " + Count(added) + " fields added by values; " + Count(refusedNames) +
               " of " + Count(static_cast<long long>(std::size(badNames))) + " bad names refused with 26308; " +
               Count(whole) + " of " + Count(files) + " quoted file names read back whole",
-          added == 0 && refusedNames == static_cast<int>(std::size(badNames))};
+          added == 0 && refusedNames == static_cast<int>(std::size(badNames)) && whole == files};
 }
 
 // Export and extraction onto a full disk (/dev/full takes no byte) and into
