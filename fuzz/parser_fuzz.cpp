@@ -14,7 +14,10 @@
 
 #include "core/message_store.h"
 #include "fuzz_support.h"
+#include "headers/header_list.h"
+#include "headers/parameters.h"
 #include "ornamail.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -120,50 +123,101 @@ bool IsTraceField(const std::string& name) {
   return lower == "received" || lower == "return-path" || lower == "x400-received";
 }
 
+// A stored value with every run of white space made one blank: export
+// folds a long value at white space, and the fold comes back as one blank.
+std::string WithFoldedWhiteSpace(const char* value) {
+  std::string folded;
+  bool blank = false;
+  for (const char* p = value; *p != 0; ++p) {
+    const bool white = *p == ' ' || (*p >= '\t' && *p <= '\r');
+    if (white && !blank) folded.push_back(' ');
+    if (!white) folded.push_back(*p);
+    blank = white;
+  }
+  return folded;
+}
+
+// The fields every new part gets (MIME-Version on part 0 only).
+struct DefaultField {
+  const char* name;
+  const char* value;
+  bool partZeroOnly;
+};
+constexpr DefaultField kDefaultFields[] = {
+    {"MIME-Version", "1.0", true},
+    {"Content-Type", "text/plain; charset=us-ascii", false},
+    {"Content-Transfer-Encoding", "7bit", false},
+};
+
 // What export writes of a message and import must give back: part 0 and,
-// when part 0 is multipart, every further part, each with its fields (in
-// name order: export puts part 0's fields in an order of its own) and its
-// text.
+// when part 0 is multipart, every further part, each with its fields in
+// their stored form (in name order: export puts part 0's fields in an
+// order of its own) and its text, byte for byte.
 std::string ExportedView(MessageHandle h) {
   std::string view;
   const ornamail::MessageRecord* m = ornamail::ValidateHandle(h);
   if (m == nullptr || m->partCount == 0) return view;
   const int written = m->parts[0]->contentType == ornamail::kPartTypeMultipart ? m->partCount : 1;
-  const int current = m->currentPart;
   for (int i = 0; i < written; ++i) {
-    MimeSetMessagePart(h, i);
+    const ornamail::MessagePart* part = m->parts[i];
     std::vector<std::string> fields;
-    int count = MimeEnumMessageHeadersA(h, nullptr, 0);
-    std::vector<const char*> names(static_cast<size_t>(count > 0 ? count : 0));
-    if (count > 0) MimeEnumMessageHeadersA(h, names.data(), count);
-    for (const char* name : names) {
-      if (i == 0 && IsTraceField(name)) continue;
-      const char* value = MimeGetMessageHeaderA(h, name);
-      fields.push_back(std::string(name) + ": " + (value != nullptr ? value : "(none)") + "\n");
+    for (const ornamail::HeaderField* f = part->headerHead; f != nullptr; f = f->next) {
+      if (f->name == nullptr || (i == 0 && IsTraceField(f->name))) continue;
+      fields.push_back(std::string(f->name) + ": " + WithFoldedWhiteSpace(f->value) + "\n");
+    }
+    // A part that lost a default field (an empty field line removes it)
+    // gets it back on import, where every part starts with the defaults.
+    for (const auto& field : kDefaultFields) {
+      if ((i == 0 || !field.partZeroOnly) && ornamail::FindHeader(part, field.name) == nullptr) {
+        fields.push_back(std::string(field.name) + ": " + field.value + "\n");
+      }
     }
     std::sort(fields.begin(), fields.end());
     view += "part " + std::to_string(i) + "\n";
     for (const std::string& field : fields) view += field;
-    char text[4097];
-    for (int offset = 0;;) {
-      int got = MimeGetMessageTextA(h, offset, text, 4096);
-      if (got <= 0) break;
-      view.append(text, static_cast<size_t>(got));
-      offset += got;
+    if (part->textBlock != nullptr) {
+      const unsigned char* bytes = ornamail::platform::BlockLock(part->textBlock);
+      view.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(part->textLength));
+      ornamail::platform::BlockUnlock(part->textBlock);
     }
     view += "\n";
   }
-  if (current >= 0) MimeSetMessagePart(h, current);
   return view;
 }
 
-// Import of an exported message must give back what export wrote. Off
-// until the parser keeps the line break before a delimiter out of the
-// part's text: until then every import adds one to each such part.
-constexpr bool kCompareRoundTrip = false;
+// The parser drops whatever comes before the first letter or digit of a
+// message, so an export whose first field's name begins otherwise ("(x:")
+// reads back without those bytes: such exports are not compared.
+bool StartsWithLetterOrDigit(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  const int first = std::fgetc(file);
+  std::fclose(file);
+  return (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || (first >= '0' && first <= '9');
+}
 
+// A multipart part keeps the boundary it pushed when a later field line
+// removes its Content-Type or replaces it by one without a boundary, but
+// then no field declares the boundary export writes its delimiters with,
+// and the copy reads them as text. Messages with such a part are not
+// compared.
+bool DeclaresEveryContainer(MessageHandle h) {
+  const ornamail::MessageRecord* m = ornamail::ValidateHandle(h);
+  for (int i = 0; m != nullptr && i < m->partCount; ++i) {
+    const ornamail::MessagePart* part = m->parts[i];
+    if (part->contentType != ornamail::kPartTypeMultipart) continue;
+    const ornamail::HeaderField* field = ornamail::FindHeader(part, "Content-Type");
+    char boundary[128];
+    if (field == nullptr || !ornamail::GetHeaderParameter(field->value, "boundary", boundary, sizeof boundary)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Import of an exported message must give back what export wrote.
 void CheckRoundTrip(MessageHandle original, MessageHandle copy) {
-  if (!kCompareRoundTrip) return;
+  if (!DeclaresEveryContainer(original)) return;
   const std::string a = ExportedView(original);
   const std::string b = ExportedView(copy);
   if (a == b) return;
@@ -244,7 +298,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (MimeExportMessageA(h, g_exportPath.c_str())) {
     MessageHandle copy = MimeCreateMessage();
     if (copy == -1) std::abort();
-    if (MimeImportMessageA(copy, g_exportPath.c_str()) == 1) CheckRoundTrip(h, copy);
+    if (MimeImportMessageA(copy, g_exportPath.c_str()) == 1 && StartsWithLetterOrDigit(g_exportPath)) {
+      CheckRoundTrip(h, copy);
+    }
     ReadMessage(copy);
     MimeDeleteMessage(copy);
   }

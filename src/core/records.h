@@ -127,16 +127,18 @@ struct ContinuedField {
   char* name;                // owned copy of the field's name
   ParserBuffer value;        // the joined value
   int32_t unstored;          // 1 when value holds continuation text not yet stored
-  int32_t storedBefore;      // 1 when the field's first line was stored (it may have pushed a boundary)
+  int32_t extendsStoredField;  // 1 when the fold extends a field stored before it (lastHeader)
   uint32_t afterChange;      // headerChangeCount after the parser's own last store
 };
 
-// What the value handlers had left before the parser first stored a
-// folded field's joined value. The parser stores a partly joined value at
-// the end of every call, so one field may be stored several times; each of
-// those stores first goes back to this state, so that the latest value
-// alone decides the part's content description and the boundary it
-// pushed, however the text was cut into calls.
+// What the value handlers had left before the parser first stored a field
+// that continuation lines may extend: before its first line, or, for a
+// fold that extends a field stored before it, before its first joined
+// value. The parser stores the field again at every continuation it joins
+// (at the end of each call, or when the field is complete); each of those
+// stores first goes back to this state, so that the latest value alone
+// decides the part's content description and the boundary it pushed,
+// however the field was folded and however the text was cut into calls.
 // Invariants: saved is 0 and stashed is 0 when no folded field is being
 // stored. Otherwise the fields hold the state of part partIndex and of the
 // boundary stack before the field's first continued store. stashed is 1
@@ -192,10 +194,9 @@ struct MessageRecord {
   uint32_t headerChangeCount;
   FileTypeRegistration* registrationHead;  // first registration
   FileTypeRegistration* registrationTail;  // last registration
-  // Set while the parser stores a folded field's joined value whose first
-  // line was stored: the value extends that field, so a multipart boundary
-  // it carries replaces the boundary the field pushed instead of pushing
-  // again.
+  // Set while the parser stores the joined value of a fold that extends a
+  // field stored before it (lastHeader): a multipart boundary it carries
+  // replaces the boundary that field pushed instead of pushing again.
   int32_t continuingHeader;
   // The boundary slot that the latest Content-Type push wrote and the part
   // it was set on; -1 when nothing was pushed since the message was made.

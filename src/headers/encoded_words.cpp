@@ -344,12 +344,21 @@ struct ParameterToEncode {
 
 const Byte* AsBytes(const char* p) { return reinterpret_cast<const Byte*>(p); }
 
+// The parameter whose value is matched byte for byte against the
+// delimiter lines of a multipart body: written in another form, it would
+// no longer name them.
+constexpr char kBoundaryParameterName[] = "boundary";
+
 // True when the segment is a parameter whose value needs encoding and
-// whose name does not; fills `parameter`.
+// whose name does not; fills `parameter`. A boundary stays as it is.
 bool ParameterNeedsEncoding(const ParameterSegment& segment, ParameterToEncode* parameter) {
   if (!segment.HasValue() || segment.NameLength() == 0) return false;
   const Byte* name = AsBytes(segment.begin);
   if (BytesNeedEncoding(name, segment.NameLength())) return false;
+  if (segment.NameLength() == sizeof kBoundaryParameterName - 1 &&
+      EqualsIgnoreCaseN(segment.begin, kBoundaryParameterName, segment.NameLength())) {
+    return false;
+  }
   const Byte* begin = AsBytes(segment.valueBegin());
   const Byte* end = AsBytes(segment.end);
   if (!BytesNeedEncoding(begin, static_cast<size_t>(end - begin))) return false;

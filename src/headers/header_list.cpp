@@ -297,9 +297,9 @@ int SetHeaderField(MessageRecord* message, int partIndex, const char* name, cons
 }
 
 int SetFoldedHeaderField(MessageRecord* message, int partIndex, const char* name, const char* value,
-                         bool firstLineStored) {
+                         bool extendsStoredField) {
   BeginFoldedFieldStore(message, partIndex);
-  message->continuingHeader = firstLineStored ? 1 : 0;
+  message->continuingHeader = extendsStoredField ? 1 : 0;
   int stored = SetHeaderField(message, partIndex, name, value);
   message->continuingHeader = 0;
   FinishFoldedFieldStore(message);

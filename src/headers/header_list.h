@@ -38,15 +38,15 @@ constexpr int32_t kHeaderIdContentMd5 = 13;
 // (Declared for the core in core/upcalls.h as well.)
 int SetHeaderField(MessageRecord* message, int partIndex, const char* name, const char* value);
 
-// SetHeaderField for the joined value of a field folded over several
-// lines, which the parser may store more than once as lines arrive. Every
-// such store replaces the handler effects of the field's earlier stores
-// (see BeginFoldedFieldStore), so the field ends as if only its first line
-// and its latest value had been stored. `firstLineStored`: the field's
-// first line was stored (a boundary it pushed is replaced, not pushed
-// again). EndFoldedField completes the field.
+// SetHeaderField for a field that continuation lines may extend, which
+// the parser stores once for its first line and again for each longer
+// joined value. Every such store replaces the handler effects of the
+// field's earlier stores (see BeginFoldedFieldStore), so the field ends as
+// if only its latest value had been stored. `extendsStoredField`: the fold
+// extends a field stored before it began, whose boundary push the value
+// replaces rather than pushing again. EndFoldedField completes the field.
 int SetFoldedHeaderField(MessageRecord* message, int partIndex, const char* name, const char* value,
-                         bool firstLineStored);
+                         bool extendsStoredField);
 
 // The readable value of the field `name` of part `partIndex`, owned by the
 // entry; null with MIME_ERROR_INVALID_HEADER (a null or empty name, or no

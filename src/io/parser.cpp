@@ -115,25 +115,32 @@ bool ContinuedFieldInForce(const MessageRecord* message) {
   return field.name != nullptr && field.afterChange == message->headerChangeCount;
 }
 
-void EndContinuedField(MessageRecord* message) {
-  EndFoldedField(message);
+void ReleaseContinuedFieldText(MessageRecord* message) {
   platform::Free(message->continuedField.name);
   ReleaseParserBuffer(&message->continuedField.value);
   message->continuedField = ContinuedField{};
 }
 
-// Starts continuing the field `name` whose value so far is `value`. False
-// (nothing continued) when memory ran out.
+// The field is complete: the handler effects of its latest value stand.
+void EndContinuedField(MessageRecord* message) {
+  EndFoldedField(message);
+  ReleaseContinuedFieldText(message);
+}
+
+// Starts continuing the field `name` whose value so far is `value`.
+// `extendsStoredField`: the field was stored before the fold began, by
+// something else than this field line. False (nothing continued) when
+// memory ran out.
 bool BeginContinuedField(MessageRecord* message, const char* name, const char* value, size_t valueLength,
-                         bool storedBefore) {
-  EndContinuedField(message);
+                         bool extendsStoredField) {
+  ReleaseContinuedFieldText(message);
   ContinuedField& field = message->continuedField;
   field.name = CopyString(name);
   if (field.name == nullptr || !AppendToParserBuffer(&field.value, value, valueLength)) {
     EndContinuedField(message);
     return false;
   }
-  field.storedBefore = storedBefore ? 1 : 0;
+  field.extendsStoredField = extendsStoredField ? 1 : 0;
   NoteParserStore(message);
   return true;
 }
@@ -141,15 +148,16 @@ bool BeginContinuedField(MessageRecord* message, const char* name, const char* v
 // Stores the joined value when it holds continuation text not yet stored:
 // at the next field line, at the end of the header block, and at the end
 // of every call, so that the application sees the fields as far as the
-// text went. A value stored at the end of a call may still grow; its store
-// replaces what the field's earlier stores did to the part and to the
-// boundary stack, so the message comes out the same however the text was
-// cut into calls.
+// text went. A value stored at the end of a call may still grow; each
+// store of a folded field replaces what its earlier stores, its first line
+// included, did to the part and to the boundary stack. So a folded field
+// counts as its whole unfolded value, however it was folded and however
+// the text was cut into calls.
 int StoreContinuedField(MessageRecord* message) {
   ContinuedField& field = message->continuedField;
   if (field.name == nullptr || field.unstored == 0) return 1;
   int stored = SetFoldedHeaderField(message, message->currentPart, field.name, field.value.bytes,
-                                    field.storedBefore != 0);
+                                    field.extendsStoredField != 0);
   if (stored == 0) {
     EndContinuedField(message);
     return 0;
@@ -466,13 +474,15 @@ bool ParseSession::ApplyFieldLine(const char* line, size_t nameLength, size_t le
     SetLastErrorCode(0);
   }
   message->parseFlags &= ~PARSE_SKIP_RECEIVED;
-  bool stored = SetHeaderField(message, message->currentPart, name, valueCopy) != 0;
+  // The field's first line begins a fold: should continuation lines
+  // follow, their joined value replaces what this line's value did.
+  bool stored = SetFoldedHeaderField(message, message->currentPart, name, valueCopy, false) != 0;
   // Continuation lines join the value as the line gave it, not its stored
   // form: a raw 8-bit value is stored as encoded words, and joining those
   // to the raw text that follows would leave encoded-word text in the
   // readable value. A field whose value was empty (and so removed) is
   // carried by this state alone.
-  if (stored && !BeginContinuedField(message, name, valueCopy, value.length(), value.length() != 0)) {
+  if (stored && !BeginContinuedField(message, name, valueCopy, value.length(), false)) {
     SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
     stored = false;
   }
@@ -492,6 +502,7 @@ bool ParseSession::ApplyContinuationLine(const char* line, size_t length) {
   ByteRange text = TrimWhiteSpace(line, line + length);
   if (text.length() == 0 || (message->parseFlags & PARSE_SKIP_RECEIVED) != 0) return true;
   if (!inForce) {
+    EndContinuedField(message);
     const HeaderField* field = message->lastHeader;
     if (!BeginContinuedField(message, field->name, field->value, StringLength(field->value), true)) {
       SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);

@@ -750,26 +750,35 @@ TEST_F(MessageTest, EveryCutOfTheTextGivesTheSameMessage) {
   }
 }
 
-// The boundary of the first line stands when the folded value's boundary
-// grows too long to be taken, also when the text is cut after the middle
-// line (which once replaced it by "AAAA BBBB" and lost the body part).
-TEST_F(MessageTest, ABoundaryThatOutgrowsItsBufferLeavesTheFirstLinesBoundary) {
+// A folded field counts as its whole unfolded value, whatever its lines
+// said on their own. Here the boundary grows over the continuation lines
+// past what can be taken, so the message has none: one part, the lines
+// that would have delimited parts in part 0's text. That holds in one
+// call, cut after the middle line (which once left "AAAA BBBB" in force
+// and lost the body part), and line by line through MimeParseHeaderA; so
+// it cannot depend on where a writer folds the field either.
+TEST_F(MessageTest, AFoldedFieldCountsAsItsWholeValue) {
   const std::string text = CutSensitiveMessages()[0];
   const size_t cut = text.find(" BBBB\r\n") + 7;
   ASSERT_EQ(1, MimeParseBufferA(h, text.data(), static_cast<int>(cut)));
   EXPECT_STREQ("AAAA BBBB", Record(h)->boundaries[0]) << "as far as the text went";
   ASSERT_EQ(1, ParseWhole(h, text.substr(cut)));
-  EXPECT_STREQ("AAAA", Record(h)->boundaries[0]);
-  EXPECT_EQ(nullptr, Record(h)->boundaries[1]);
-  EXPECT_EQ(2, MimeGetMessagePartCount(h));
-  EXPECT_EQ("body", PartText(h, 1));
-  // Header lines applied one call each end alike.
+  EXPECT_EQ(nullptr, Record(h)->boundaries[0]);
+  EXPECT_EQ(1, MimeGetMessagePartCount(h));
+  EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4), PartText(h, 0));
   ASSERT_EQ(1, MimeResetMessage(h));
   for (const std::string& line :
        {std::string("Content-Type: multipart/mixed; boundary=\"AAAA"), std::string(" BBBB"), " " + std::string(130, 'C') + "\""}) {
     ASSERT_EQ(1, MimeParseHeaderA(h, line.c_str()));
   }
-  EXPECT_STREQ("AAAA", Record(h)->boundaries[0]);
+  EXPECT_EQ(nullptr, Record(h)->boundaries[0]);
+  // A boundary that its first line gives whole is replaced by the whole
+  // value's, pushed once.
+  ASSERT_EQ(1, MimeResetMessage(h));
+  ASSERT_EQ(1, ParseWhole(h, "Content-Type: multipart/mixed; boundary=\"A\r\n B\"\r\n\r\n--A B\r\n\r\nin\r\n--A B--\r\n"));
+  EXPECT_STREQ("A B", Record(h)->boundaries[0]);
+  EXPECT_EQ(nullptr, Record(h)->boundaries[1]);
+  EXPECT_EQ("in", PartText(h, 1));
 }
 
 // ---------------------------------------------------------------------------
