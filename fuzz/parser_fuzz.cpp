@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/message_store.h"
+#include "core/text_util.h"
 #include "fuzz_support.h"
 #include "headers/header_list.h"
 #include "headers/parameters.h"
@@ -196,28 +197,96 @@ bool StartsWithLetterOrDigit(const std::string& path) {
   return (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || (first >= '0' && first <= '9');
 }
 
-// A multipart part keeps the boundary it pushed when a later field line
-// removes its Content-Type or replaces it by one without a boundary, but
-// then no field declares the boundary export writes its delimiters with,
-// and the copy reads them as text. Messages with such a part are not
-// compared.
-bool DeclaresEveryContainer(MessageHandle h) {
-  const ornamail::MessageRecord* m = ornamail::ValidateHandle(h);
-  for (int i = 0; m != nullptr && i < m->partCount; ++i) {
-    const ornamail::MessagePart* part = m->parts[i];
-    if (part->contentType != ornamail::kPartTypeMultipart) continue;
-    const ornamail::HeaderField* field = ornamail::FindHeader(part, "Content-Type");
-    char boundary[128];
-    if (field == nullptr || !ornamail::GetHeaderParameter(field->value, "boundary", boundary, sizeof boundary)) {
-      return false;
+// The boundary that `part`, a multipart part, declares in its
+// Content-Type, when a delimiter can name it (the parameter is read and
+// not empty); else "".
+std::string DeclaredBoundary(const ornamail::MessagePart* part) {
+  if (part->contentType != ornamail::kPartTypeMultipart) return "";
+  const ornamail::HeaderField* field = ornamail::FindHeader(part, "Content-Type");
+  char boundary[128];
+  if (field == nullptr || !ornamail::GetHeaderParameter(field->value, "boundary", boundary, sizeof boundary)) {
+    return "";
+  }
+  return boundary;
+}
+
+bool DeclaresBoundary(const ornamail::MessagePart* part) { return !DeclaredBoundary(part).empty(); }
+
+// True when the part's boundary holds white space other than single
+// blanks outside a quoted string: export may fold the field there, and a
+// fold comes back as one blank, another boundary.
+bool BoundaryMayBeRefolded(const ornamail::MessagePart* part) {
+  const std::string boundary = DeclaredBoundary(part);
+  if (WithFoldedWhiteSpace(boundary.c_str()) == boundary) return false;
+  const char* value = ornamail::FindHeader(part, "Content-Type")->value;
+  for (const char* p = value; *p != 0; ++p) {
+    if (ornamail::EqualsIgnoreCaseN(p, "boundary=", 9) && p[9] == '"') return false;
+  }
+  return true;
+}
+
+// True when a line of the part's text begins with "--" and one of
+// `boundaries`: the parser kept it as text because another boundary was
+// the innermost one then (a Content-Type replaced after its push leaves
+// its boundary in force), but the copy reads it as a delimiter.
+bool TextHoldsADelimiter(const ornamail::MessagePart* part, const std::vector<std::string>& boundaries) {
+  if (part->textBlock == nullptr) return false;
+  const unsigned char* bytes = ornamail::platform::BlockLock(part->textBlock);
+  const std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(part->textLength));
+  ornamail::platform::BlockUnlock(part->textBlock);
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    for (const std::string& boundary : boundaries) {
+      if (text.compare(start, 2 + boundary.size(), "--" + boundary) == 0) return true;
     }
+    start = end + 1;
+  }
+  return false;
+}
+
+// Whether export writes every delimiter line of the message with a
+// boundary that a written field declares, so that the copy can read them
+// all. A part goes under the boundary of its container: part 0 for level
+// 0, the multipart part written last one level up for a deeper level.
+// Not so when a multipart part keeps the boundary it pushed after a later
+// field line removed its Content-Type or replaced it by one without a
+// boundary (or with an empty one), or when the boundary levels of the
+// parts skip a container (several Content-Type lines of one part push
+// several boundaries): export then writes what no field declares, and the
+// copy reads it as text; when a part's text holds a delimiter line of a
+// declared boundary; and when export may fold a boundary. Such messages
+// are not compared.
+bool WrittenUnderDeclaredBoundaries(MessageHandle h) {
+  const ornamail::MessageRecord* m = ornamail::ValidateHandle(h);
+  if (m == nullptr || m->partCount == 0) return true;
+  if (m->parts[0]->contentType != ornamail::kPartTypeMultipart) return true;  // only part 0 is written
+  bool declared[ornamail::kMaxBoundaries + 1] = {};
+  declared[0] = DeclaresBoundary(m->parts[0]);
+  if (!declared[0]) return false;
+  for (int i = 1; i < m->partCount; ++i) {
+    const ornamail::MessagePart* part = m->parts[i];
+    const int level = part->boundaryLevel;
+    if (level < 0 || level >= ornamail::kMaxBoundaries || !declared[level]) return false;
+    for (int k = level + 1; k <= ornamail::kMaxBoundaries; ++k) declared[k] = false;
+    declared[level + 1] = DeclaresBoundary(part);
+    if (part->contentType == ornamail::kPartTypeMultipart && !declared[level + 1]) return false;
+  }
+  std::vector<std::string> boundaries;
+  for (int i = 0; i < m->partCount; ++i) {
+    if (!DeclaresBoundary(m->parts[i])) continue;
+    if (BoundaryMayBeRefolded(m->parts[i])) return false;
+    boundaries.push_back(DeclaredBoundary(m->parts[i]));
+  }
+  for (int i = 0; i < m->partCount; ++i) {
+    if (TextHoldsADelimiter(m->parts[i], boundaries)) return false;
   }
   return true;
 }
 
 // Import of an exported message must give back what export wrote.
 void CheckRoundTrip(MessageHandle original, MessageHandle copy) {
-  if (!DeclaresEveryContainer(original)) return;
+  if (!WrittenUnderDeclaredBoundaries(original)) return;
   const std::string a = ExportedView(original);
   const std::string b = ExportedView(copy);
   if (a == b) return;
