@@ -349,12 +349,22 @@ const Byte* AsBytes(const char* p) { return reinterpret_cast<const Byte*>(p); }
 // no longer name them.
 constexpr char kBoundaryParameterName[] = "boundary";
 
+// True when the `count` bytes hold white space.
+bool HoldsWhiteSpace(const Byte* p, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (IsWhiteSpace(p[i])) return true;
+  }
+  return false;
+}
+
 // True when the segment is a parameter whose value needs encoding and
-// whose name does not; fills `parameter`. A boundary stays as it is.
+// whose name does not; fills `parameter`. A name with white space is no
+// parameter name (and whether export folds the field there would change
+// the answer), and a boundary stays as it is.
 bool ParameterNeedsEncoding(const ParameterSegment& segment, ParameterToEncode* parameter) {
   if (!segment.HasValue() || segment.NameLength() == 0) return false;
   const Byte* name = AsBytes(segment.begin);
-  if (BytesNeedEncoding(name, segment.NameLength())) return false;
+  if (BytesNeedEncoding(name, segment.NameLength()) || HoldsWhiteSpace(name, segment.NameLength())) return false;
   if (segment.NameLength() == sizeof kBoundaryParameterName - 1 &&
       EqualsIgnoreCaseN(segment.begin, kBoundaryParameterName, segment.NameLength())) {
     return false;

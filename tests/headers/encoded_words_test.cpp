@@ -150,6 +150,12 @@ TEST(EncodeHeaderValue, ParametersOfContentTypeAndDisposition) {
       {D, "attachment; filename*=utf-8''\xC3\xA9%41", "attachment; filename*=utf-8''%C3%A9%41"},
       {D, "attachm\xE9nt; bad\xE9=1", "attachm\xE9nt; bad\xE9=1"},
       {D, "attachment; \xE9", "attachment; \xE9"},
+      // Names with white space are no parameter names, whichever white
+      // space (a writer may fold there), and a boundary is matched byte
+      // for byte against its delimiter lines: all stay as they are.
+      {D, "attachment; a b=\xE9", "attachment; a b=\xE9"},
+      {D, "attachment; a\tb=\xE9", "attachment; a\tb=\xE9"},
+      {T, "multipart/mixed; boundary=\"caf\xE9\"", "multipart/mixed; boundary=\"caf\xE9\""},
       // Past the line limit, sections on lines of their own.
       {D, "attachment; filename=\"" + std::string(60, 'a') + "\xE9\"",
        "attachment;\r\n filename*0*=iso-8859-1''" + std::string(52, 'a') + ";\r\n filename*1*=" +
