@@ -18,6 +18,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+# The whole script is read before it runs, so that editing it while a
+# campaign runs cannot change the running one.
+{
 
 usage() {
   echo "usage: $0 SECONDS CORES [--merge] [TARGET...]" >&2
@@ -104,7 +107,7 @@ for target in "${targets[@]}"; do
     kept=fuzz/corpus/$target
     minimal=$(mktemp -d)
     "$binary" -merge=1 -max_len="$(max_length "$target")" -timeout=25 -rss_limit_mb=2048 \
-      "$minimal" "$kept" "$corpus" >>"$log" 2>&1
+      -artifact_prefix="$root/$crashes/" "$minimal" "$kept" "$corpus" >>"$log" 2>&1
     find "$kept" -type f -delete
     cp "$minimal"/* "$kept"/
     rm -rf "$minimal"
@@ -123,3 +126,4 @@ done
 } >>"$summary"
 cat "$summary"
 exit "$found"
+}
