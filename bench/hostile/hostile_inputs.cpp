@@ -187,8 +187,9 @@ Result BodyLine(const std::string& file) {
 }
 
 // Names that try to leave the directory extraction writes into, from each
-// source of a name: extracted without a target in a directory three levels
-// down, nothing may appear anywhere else.
+// source of a name (the RFC 2231 form percent-encodes every byte):
+// extracted without a target in a directory three levels down, nothing may
+// appear anywhere else.
 Result Names(const std::string&) {
   const std::string marker = "hostile" + std::to_string(getpid());
   const char* prefixes[] = {"", "../", "../../../", "..\\..\\", "/tmp/", "\\", "C:", "C:\\Windows\\", "./",
@@ -200,7 +201,7 @@ Result Names(const std::string&) {
   if (chdir(here.c_str()) != 0) std::exit(3);
   MessageHandle h = NewMessage();
   int tried = 0, created = 0, refused = 0, otherwise = 0;
-  for (int source = 0; source < 3; ++source) {
+  for (int source = 0; source < 4; ++source) {
     for (const char* prefix : prefixes) {
       for (const std::string& base : bases) {
         const std::string name = prefix + base;
@@ -210,6 +211,14 @@ Result Names(const std::string&) {
           MimeSetMessageHeaderA(h, "Content-Disposition", ("attachment; filename=\"" + name + "\"").c_str());
         } else if (source == 1) {
           MimeSetMessageHeaderA(h, "Content-Type", ("application/octet-stream; name=\"" + name + "\"").c_str());
+        } else if (source == 3) {
+          std::string escaped;
+          char hex[4];
+          for (unsigned char c : name) {
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            escaped += hex;
+          }
+          MimeSetMessageHeaderA(h, "Content-Disposition", ("attachment; filename*=iso-8859-1''" + escaped).c_str());
         } else {
           MimeSetMessageHeaderA(h, "X-Attachments", "1");
         }
@@ -429,7 +438,7 @@ const Case kCases[] = {
     {"nested", "33 nested multiparts", WriteNested, Nested},
     {"header-line", "1 MiB header lines (one without blanks, one of words)", WriteHeaderLine, HeaderLine},
     {"body-line", "a 32 MiB body line", WriteBodyLine, BodyLine},
-    {"names", "names from the message (disposition, type, begin line)", nullptr, Names},
+    {"names", "names from the message (disposition, its RFC 2231 form, type, begin line)", nullptr, Names},
     {"injection", "header and parameter injection", nullptr, Injection},
     {"disk-full", "a full disk, missing directories", nullptr, DiskFull},
     {"bad-handles", "bad handles", nullptr, BadHandles},
