@@ -70,14 +70,6 @@ int64_t MinimumEncodedSize(int32_t encoding, int64_t fileSize) {
   }
 }
 
-// Encodes `path` into the temporary file; false when that fails.
-bool EncodeIntoTemporaryFile(int32_t encoding, const char* path, TemporaryFile* temp) {
-  if (!temp->Make()) return false;
-  const int result = encoding == kEncodingBase64 ? Base64EncodeFile(path, temp->path())
-                                                 : UuencodeFile(path, temp->path());
-  return result == kDriverSucceeded;
-}
-
 // Reads exactly `size` bytes of `file` into `bytes`; false when the file
 // ends sooner or a read fails.
 bool ReadExactly(platform::File* file, unsigned char* bytes, size_t size) {
@@ -96,18 +88,39 @@ struct AttachmentData {
   int32_t size = 0;
 };
 
-// Reads the data file into a new block. `knownSize` is the size to read, or
-// -1 to take the file's own size. Returns 0 with the data, or the error
-// code of the failure (nothing is left allocated then).
-uint32_t LoadDataFile(const char* path, int64_t knownSize, AttachmentData* data) {
+// Encodes the file at `path` of `fileSize` bytes straight into a new
+// block. Returns 0 with the data, or the error code of the failure (nothing
+// is left allocated then). A temporary file that cannot be made fails the
+// encoding, as it did when the encoded text went through one.
+uint32_t EncodeFile(int32_t encoding, const char* path, int64_t fileSize, AttachmentData* data) {
+  if (!TemporaryFileCanBeMade()) return MIME_ERROR_ENCODE_ATTACHMENT;
+  platform::MemoryBlock* block = nullptr;
+  int64_t length = 0;
+  const int result = encoding == kEncodingBase64 ? Base64EncodeFileToBlock(path, fileSize, &block, &length)
+                                                 : UuencodeFileToBlock(path, fileSize, &block, &length);
+  if (result == kDriverNoBlock) return MIME_ERROR_OUT_OF_MEMORY;
+  if (result != kDriverSucceeded) return MIME_ERROR_ENCODE_ATTACHMENT;
+  if (length < 1 || !FitsInInt(length)) {
+    platform::BlockFree(block);
+    return MIME_ERROR_ATTACH_FILE;
+  }
+  data->block = block;
+  data->size = static_cast<int32_t>(length);
+  return 0;
+}
+
+// Reads the file at `path`, `size` bytes, into a new block. Returns 0 with
+// the data, or the error code of the failure (nothing is left allocated
+// then).
+uint32_t LoadDataFile(const char* path, int64_t size, AttachmentData* data) {
   platform::File* file = platform::FileOpenRead(path);
   if (file == nullptr) return MIME_ERROR_ATTACH_FILE;
-  const int64_t size = knownSize >= 0 ? knownSize : platform::FileSize(file);
   if (size < 1 || !FitsInInt(size)) {
     platform::FileClose(file);
     return MIME_ERROR_ATTACH_FILE;
   }
-  platform::MemoryBlock* block = platform::BlockAllocate(static_cast<size_t>(size));
+  // Filled whole by the read, so it needs no zeros.
+  platform::MemoryBlock* block = platform::BlockAllocate(static_cast<size_t>(size), platform::BlockFill::kWrittenAtOnce);
   unsigned char* bytes = block != nullptr ? platform::BlockLock(block) : nullptr;
   if (bytes == nullptr) {
     platform::BlockFree(block);
@@ -295,17 +308,9 @@ int AttachFile(MessageRecord* message, const char* path, unsigned option) {
   if (!FitsInInt(MinimumEncodedSize(encoding, fileSize))) return Fail(MIME_ERROR_ATTACH_FILE);
   const char* fileName = AttachmentNameOfPath(path);
 
-  TemporaryFile temp;
-  const char* dataPath = path;
-  int64_t dataSize = fileSize;
-  if (encoding != kEncoding7bit) {
-    if (!EncodeIntoTemporaryFile(encoding, path, &temp)) return Fail(MIME_ERROR_ENCODE_ATTACHMENT);
-    dataPath = temp.path();
-    dataSize = -1;
-  }
   AttachmentData data;
-  const uint32_t loadError = LoadDataFile(dataPath, dataSize, &data);
-  temp.Remove();
+  const uint32_t loadError = encoding == kEncoding7bit ? LoadDataFile(path, fileSize, &data)
+                                                       : EncodeFile(encoding, path, fileSize, &data);
   if (loadError != 0) return Fail(loadError);
 
   if (!AddAttachmentPart(message, data)) return 0;

@@ -30,7 +30,6 @@ constexpr int kBeginLineSearchLines = 64;
 constexpr size_t kBeginPrefixLength = 10;
 // The characters of a line the encoding test looks at.
 constexpr int kEncodingTestLineSize = 128;
-constexpr size_t kFileCopyChunk = 64 * 1024;
 
 // ---------------------------------------------------------------------------
 // Reading a part's text
@@ -212,40 +211,22 @@ bool WritePartTextToFile(const MessagePart* part, const char* path) {
   return written && closed;
 }
 
-// Copies the file at `source` into a new file at `target` unchanged.
-int CopyFileUnchanged(const char* source, const char* target) {
-  platform::File* in = platform::FileOpenRead(source);
-  if (in == nullptr) return kDriverFailed;
-  platform::File* out = platform::FileCreate(target);
-  if (out == nullptr) {
-    platform::FileClose(in);
-    return kDriverFailed;
-  }
-  unsigned char* chunk = static_cast<unsigned char*>(platform::Allocate(kFileCopyChunk));
-  bool copied = chunk != nullptr;
-  while (copied) {
-    const long count = platform::FileRead(in, chunk, kFileCopyChunk);
-    if (count == 0) break;
-    copied = count > 0 && platform::FileWrite(out, chunk, static_cast<size_t>(count));
-  }
-  platform::Free(chunk);
-  platform::FileClose(in);
-  const bool closed = platform::FileClose(out);
-  return copied && closed ? kDriverSucceeded : kDriverFailed;
-}
-
-// Decodes the temporary copy of an encoded part into the target. A text
+// Decodes the text of an encoded part straight into the target. A text
 // part's quoted-printable text was decoded when it was stored, so it is
-// copied as it stands.
-int DecodeIntoTarget(const MessagePart* part, int32_t encoding, const char* source, const char* target) {
+// written as it stands.
+int DecodeIntoTarget(const MessagePart* part, int32_t encoding, const char* target) {
+  if (encoding == kEncodingQuotedPrintable && IsQuotedPrintableTextPart(part)) {
+    return WritePartTextToFile(part, target) ? kDriverSucceeded : kDriverFailed;
+  }
+  LockedText text(part);
+  if (text.bytes() == nullptr) return kDriverFailed;
   switch (encoding) {
     case kEncodingQuotedPrintable:
-      if (IsQuotedPrintableTextPart(part)) return CopyFileUnchanged(source, target);
-      return QuotedPrintableDecodeFile(source, target);
+      return QuotedPrintableDecodeToFile(text.bytes(), text.length(), target);
     case kEncodingBase64:
-      return Base64DecodeFile(source, target);
+      return Base64DecodeToFile(text.bytes(), text.length(), target);
     default:
-      return UudecodeFile(source, target);
+      return UudecodeToFile(text.bytes(), text.length(), target);
   }
 }
 
@@ -258,9 +239,10 @@ int ExtractEncoded(MessageRecord* message, const MessagePart* part, int32_t enco
   char name[kAttachedNameSize];
   target = ChooseTarget(message, target, name);
   if (target == nullptr) return 0;
-  TemporaryFile temp;
-  if (!temp.Make() || !WritePartTextToFile(part, temp.path())) return Fail(MIME_ERROR_DECODE_ATTACHMENT);
-  const int result = DecodeIntoTarget(part, encoding, temp.path(), target);
+  // The text is decoded from memory; a temporary file that cannot be made
+  // still fails the call, as it did when the text went through one.
+  if (!TemporaryFileCanBeMade()) return Fail(MIME_ERROR_DECODE_ATTACHMENT);
+  const int result = DecodeIntoTarget(part, encoding, target);
   if (result == kUudecodeNameRefused) return Fail(MIME_ERROR_INVALID_FILE_NAME);
   if (result != kDriverSucceeded) return Fail(MIME_ERROR_DECODE_ATTACHMENT);
   return 1;

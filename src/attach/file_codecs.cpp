@@ -1,5 +1,7 @@
 #include "attach/file_codecs.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "codec/codecs.h"
@@ -17,16 +19,27 @@ constexpr size_t kReadWindowSize = 64 * 1024;
 constexpr size_t kWriteBufferSize = 64 * 1024;
 constexpr size_t kDriverMemorySize = kReadWindowSize + kWriteBufferSize + kUudecodeLineSize;
 
-// The units the drivers consume and the output room each unit needs.
-constexpr size_t kBase64EncodeUnit = 16;
-constexpr int kBase64EncodeRoom = 24;  // a unit, a pending character and a line break
-constexpr size_t kDecodeUnit = 512;
-constexpr int kBase64DecodeRoom = 512;
+// The units the drivers consume and the output room each unit needs. The
+// codecs give the same bytes however their input is cut, so the units are
+// a matter of speed alone.
+constexpr size_t kBase64LineInput = 54;  // input bytes of one 72-character line
+constexpr size_t kBase64EncodeUnit = kBase64LineInput * 512;
+// The unit's characters and line breaks, a character and a line break
+// pending from the unit before, and the closing step.
+constexpr int kBase64EncodeRoom = static_cast<int>(kBase64EncodeUnit + kBase64EncodeUnit / 3 +
+                                                   2 * (kBase64EncodeUnit / kBase64LineInput + 1) + 8);
+constexpr size_t kDecodeUnit = 32 * 1024;
+constexpr int kBase64DecodeRoom = static_cast<int>(kDecodeUnit);
 // A lenient literal carried over from the previous unit ("=" and a digit)
 // comes on top of at most one byte per input byte.
-constexpr int kQuotedPrintableDecodeRoom = 512 + 4;
+constexpr int kQuotedPrintableDecodeRoom = static_cast<int>(kDecodeUnit) + 4;
 constexpr size_t kUuencodeLineBytes = 45;
 constexpr size_t kUuencodeLineRoom = 1 + 60 + 2;  // length character, 15 groups, CR LF
+constexpr char kUuencodeBegin[] = "begin 644 ";
+constexpr char kUuencodeEnd[] = " \r\nend\r\n";  // the zero-length line and the end line
+
+static_assert(kBase64EncodeRoom <= static_cast<int>(kWriteBufferSize), "a unit's output fits the write buffer");
+static_assert(kQuotedPrintableDecodeRoom <= static_cast<int>(kWriteBufferSize), "a unit's output fits the write buffer");
 
 static_assert(kUudecodeLineSize + 1 <= static_cast<int>(kReadWindowSize),
               "ReadTextLine looks one byte past the line buffer");
@@ -50,7 +63,8 @@ class FileWriter {
   void Commit(int count) {
     if (count > 0) length_ += static_cast<size_t>(count);
   }
-  void Put(const void* data, size_t size) {
+  // Gives true: a failed write shows in Flush.
+  bool Put(const void* data, size_t size) {
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
       const size_t piece = size < capacity_ ? size : capacity_;
@@ -59,8 +73,9 @@ class FileWriter {
       bytes += piece;
       size -= piece;
     }
+    return true;
   }
-  void Put(const char* text) { Put(text, std::strlen(text)); }
+  bool Put(const char* text) { return Put(text, std::strlen(text)); }
   // Writes out what is collected; false once any write has failed.
   bool Flush() {
     if (length_ > 0 && !failed_) failed_ = !platform::FileWrite(file_, buffer_, length_);
@@ -74,6 +89,86 @@ class FileWriter {
   size_t capacity_;
   size_t length_ = 0;
   bool failed_ = false;
+};
+
+// Collects output in a growing memory block, the same way FileWriter
+// collects it for a file. Invariant while block_ is set: bytes_ is the
+// locked block of capacity_ bytes, of which the first length_ are output.
+// Once a growth failed, Room gives null and the block is dropped.
+class BlockWriter {
+ public:
+  BlockWriter() = default;
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+  ~BlockWriter() { Drop(); }
+
+  // Takes a block of `expected` bytes, which the output is expected to
+  // fill; false when it cannot be had.
+  bool Begin(size_t expected) {
+    capacity_ = expected == 0 ? 1 : expected;
+    block_ = platform::BlockAllocate(capacity_, platform::BlockFill::kWrittenAtOnce);
+    bytes_ = platform::BlockLock(block_);
+    if (bytes_ == nullptr) Drop();
+    return block_ != nullptr;
+  }
+  unsigned char* Room(size_t size) {
+    if (block_ == nullptr || (capacity_ - length_ < size && !Grow(size))) return nullptr;
+    return bytes_ + length_;
+  }
+  void Commit(int count) {
+    if (count > 0) length_ += static_cast<size_t>(count);
+  }
+  bool Put(const void* data, size_t size) {
+    unsigned char* room = Room(size);
+    if (room == nullptr) return false;
+    std::memcpy(room, data, size);
+    length_ += size;
+    return true;
+  }
+  bool Put(const char* text) { return Put(text, std::strlen(text)); }
+  // True once the block is gone: a growth failed.
+  bool lost() const { return block_ == nullptr; }
+
+  // Hands over the block, cut to the bytes written; null when a growth or
+  // the cut failed (nothing is left allocated then).
+  platform::MemoryBlock* Finish(int64_t* length) {
+    if (block_ == nullptr) return nullptr;
+    platform::BlockUnlock(block_);
+    bytes_ = nullptr;
+    if (length_ != capacity_ && !platform::BlockResize(block_, length_, platform::BlockFill::kUnfilled)) {
+      Drop();
+      return nullptr;
+    }
+    platform::MemoryBlock* block = block_;
+    block_ = nullptr;
+    *length = static_cast<int64_t>(length_);
+    return block;
+  }
+
+ private:
+  bool Grow(size_t size) {
+    const size_t wanted = std::max(length_ + size, capacity_ + capacity_ / 2);
+    platform::BlockUnlock(block_);
+    const bool resized = platform::BlockResize(block_, wanted, platform::BlockFill::kUnfilled);
+    bytes_ = platform::BlockLock(block_);
+    if (!resized || bytes_ == nullptr) {
+      Drop();
+      return false;
+    }
+    capacity_ = wanted;
+    return true;
+  }
+  void Drop() {
+    if (bytes_ != nullptr) platform::BlockUnlock(block_);
+    platform::BlockFree(block_);
+    block_ = nullptr;
+    bytes_ = nullptr;
+  }
+
+  platform::MemoryBlock* block_ = nullptr;
+  unsigned char* bytes_ = nullptr;
+  size_t capacity_ = 0;
+  size_t length_ = 0;
 };
 
 // What one driver call holds, released on every way out. A failing driver
@@ -93,7 +188,10 @@ class DriverResources {
   bool OpenSource(const char* path) {
     if (path == nullptr) return false;
     source_ = platform::FileOpenRead(path);
-    if (source_ == nullptr) return false;
+    return source_ != nullptr && TakeBuffers();
+  }
+  // Takes the buffers for a source in memory; false when they cannot be had.
+  bool TakeBuffers() {
     memory_ = static_cast<unsigned char*>(platform::Allocate(kDriverMemorySize));
     return memory_ != nullptr;
   }
@@ -134,6 +232,43 @@ int RunDriver(const char* sourcePath, const char* targetPath, Transcode transcod
   return read && written ? kDriverSucceeded : kDriverFailed;
 }
 
+// The same from bytes in memory into the target file.
+template <typename Transcode>
+int RunDriverFromMemory(const unsigned char* bytes, size_t length, const char* targetPath, Transcode transcode) {
+  DriverResources files;
+  if ((bytes == nullptr && length > 0) || !files.TakeBuffers() || !files.CreateTarget(targetPath)) {
+    return kDriverFailed;
+  }
+  FileReader reader(bytes, length);
+  FileWriter writer = files.Writer();
+  const bool read = transcode(reader, writer);
+  const bool written = files.FinishTarget(&writer);
+  return read && written ? kDriverSucceeded : kDriverFailed;
+}
+
+// Runs `transcode(reader, writer)` from the source file into a new block of
+// about `expected` bytes.
+template <typename Transcode>
+int RunDriverToBlock(const char* sourcePath, size_t expected, platform::MemoryBlock** block, int64_t* length,
+                     Transcode transcode) {
+  DriverResources files;
+  if (block == nullptr || length == nullptr || !files.OpenSource(sourcePath)) return kDriverFailed;
+  BlockWriter writer;
+  if (!writer.Begin(expected)) return kDriverNoBlock;
+  FileReader reader = files.Reader();
+  if (!transcode(reader, writer)) return writer.lost() ? kDriverNoBlock : kDriverFailed;
+  *block = writer.Finish(length);
+  return *block != nullptr ? kDriverSucceeded : kDriverNoBlock;
+}
+
+// The exact size of the base64 form of `size` bytes: 72-character lines
+// with CR LF between them, and CR LF after the last one.
+size_t Base64EncodedSize(int64_t size) {
+  const uint64_t characters = 4 * ((static_cast<uint64_t>(size) + 2) / 3);
+  if (characters == 0) return 2;
+  return static_cast<size_t>(characters + 2 * ((characters - 1) / 72) + 2);
+}
+
 // The name on a begin line written for `path`: the text after its last
 // backslash, or the whole path.
 const char* UuencodeHeaderName(const char* path) {
@@ -141,19 +276,27 @@ const char* UuencodeHeaderName(const char* path) {
   return backslash == nullptr ? path : backslash + 1;
 }
 
-// Writes the begin line for a file named `name`. The line must stay one
-// line that the uudecoder reads whole, or the data after it would not
-// decode: a CR or LF in the name is written as '_', and the name is cut
-// where the line would pass the decoder's line buffer.
-void PutBeginLine(FileWriter* out, const char* name) {
-  static constexpr char kBeginLinePrefix[] = "begin 644 ";
-  constexpr size_t kNameRoom = kUudecodeLineSize - 1 - (sizeof kBeginLinePrefix - 1);
-  out->Put(kBeginLinePrefix);
-  for (size_t i = 0; name[i] != 0 && i < kNameRoom; ++i) {
+// The begin line must stay one line that the uudecoder reads whole, or
+// the data after it would not decode: its name is cut where the line would
+// pass the decoder's line buffer, and a CR or LF in it is written as '_'.
+constexpr size_t kBeginLineNameRoom = kUudecodeLineSize - 1 - (sizeof kUuencodeBegin - 1);
+
+size_t BeginLineNameLength(const char* name) {
+  const size_t length = std::strlen(name);
+  return length < kBeginLineNameRoom ? length : kBeginLineNameRoom;
+}
+
+// Writes the begin line for a file named `name`; false when the output
+// could not be had.
+template <typename Writer>
+bool PutBeginLine(Writer& out, const char* name) {
+  bool put = out.Put(kUuencodeBegin);
+  const size_t length = BeginLineNameLength(name);
+  for (size_t i = 0; i < length; ++i) {
     const char c = name[i] == '\r' || name[i] == '\n' ? '_' : name[i];
-    out->Put(&c, 1);
+    put = out.Put(&c, 1) && put;
   }
-  out->Put("\r\n");
+  return out.Put("\r\n") && put;
 }
 
 // The name of a begin line: after "begin ", white space, the mode's digits
@@ -221,6 +364,15 @@ void UudecodeLine(const char* characters, int count, FileWriter* out) {
 FileReader::FileReader(platform::File* file, unsigned char* window, size_t capacity)
     : file_(file), window_(window), capacity_(capacity) {}
 
+// The window never moves, so the bytes are never written.
+FileReader::FileReader(const unsigned char* bytes, size_t length)
+    : file_(nullptr),
+      window_(const_cast<unsigned char*>(bytes)),
+      capacity_(SIZE_MAX / 2),
+      windowLength_(length),
+      atEnd_(true),
+      filled_(true) {}
+
 bool FileReader::Fill(int64_t offset) {
   // Keep what the window already holds from `offset` on, and read the rest.
   const int64_t windowEnd = windowStart_ + static_cast<int64_t>(windowLength_);
@@ -253,7 +405,14 @@ bool FileReader::Fill(int64_t offset) {
 }
 
 long FileReader::ReadAt(int64_t offset, size_t size, const unsigned char** data) {
-  if (offset < 0 || size > capacity_ || file_ == nullptr) return -1;
+  if (offset < 0 || size > capacity_ || window_ == nullptr) return -1;
+  if (file_ == nullptr) {
+    // Memory: everything is in the window.
+    if (static_cast<uint64_t>(offset) >= windowLength_) return 0;
+    const size_t available = windowLength_ - static_cast<size_t>(offset);
+    *data = window_ + offset;
+    return static_cast<long>(size < available ? size : available);
+  }
   const int64_t windowEnd = windowStart_ + static_cast<int64_t>(windowLength_);
   const bool inWindow = filled_ && offset >= windowStart_ && offset <= windowEnd;
   const bool enough = offset + static_cast<int64_t>(size) <= windowEnd || atEnd_;
@@ -299,68 +458,68 @@ char* ReadTextLine(FileReader* reader, char* buffer, int size, int64_t* offset) 
   return buffer;
 }
 
-int Base64EncodeFile(const char* sourcePath, const char* targetPath) {
-  return RunDriver(sourcePath, targetPath, [](FileReader& in, FileWriter& out) {
-    Base64EncodeState state{};
-    const unsigned char* chunk = nullptr;
-    long count;
-    while ((count = in.ReadNext(kBase64EncodeUnit, &chunk)) > 0) {
-      unsigned char* room = out.Room(kBase64EncodeRoom);
-      out.Commit(Base64Encode(chunk, static_cast<int>(count), room, kBase64EncodeRoom, &state));
-    }
+namespace {
+
+// The transcoding loops, shared by every source and target. Each returns
+// false when reading failed or the output could not be had.
+
+template <typename Writer>
+bool EncodeBase64(FileReader& in, Writer& out) {
+  Base64EncodeState state{};
+  const unsigned char* chunk = nullptr;
+  long count;
+  while ((count = in.ReadNext(kBase64EncodeUnit, &chunk)) > 0) {
     unsigned char* room = out.Room(kBase64EncodeRoom);
-    out.Commit(Base64EncodeFinish(&state, room, kBase64EncodeRoom));
-    return count == 0;
-  });
+    if (room == nullptr) return false;
+    out.Commit(Base64Encode(chunk, static_cast<int>(count), room, kBase64EncodeRoom, &state));
+  }
+  unsigned char* room = out.Room(kBase64EncodeRoom);
+  if (room == nullptr) return false;
+  out.Commit(Base64EncodeFinish(&state, room, kBase64EncodeRoom));
+  return count == 0;
 }
 
-int UuencodeFile(const char* sourcePath, const char* targetPath) {
-  return RunDriver(sourcePath, targetPath, [sourcePath](FileReader& in, FileWriter& out) {
-    PutBeginLine(&out, UuencodeHeaderName(sourcePath));
-    const unsigned char* chunk = nullptr;
-    long count;
-    while ((count = in.ReadNext(kUuencodeLineBytes, &chunk)) > 0) {
-      unsigned char* room = out.Room(kUuencodeLineRoom);
-      out.Commit(UuencodeLine(chunk, static_cast<size_t>(count), room));
-    }
-    out.Put(" \r\nend\r\n");
-    return count == 0;
-  });
+template <typename Writer>
+bool EncodeUu(FileReader& in, Writer& out, const char* sourcePath) {
+  if (!PutBeginLine(out, UuencodeHeaderName(sourcePath))) return false;
+  const unsigned char* chunk = nullptr;
+  long count;
+  while ((count = in.ReadNext(kUuencodeLineBytes, &chunk)) > 0) {
+    unsigned char* room = out.Room(kUuencodeLineRoom);
+    if (room == nullptr) return false;
+    out.Commit(UuencodeLine(chunk, static_cast<size_t>(count), room));
+  }
+  return out.Put(kUuencodeEnd) && count == 0;
 }
 
-int Base64DecodeFile(const char* sourcePath, const char* targetPath) {
-  return RunDriver(sourcePath, targetPath, [](FileReader& in, FileWriter& out) {
-    Base64DecodeState state{};
-    const unsigned char* chunk = nullptr;
-    long count;
-    while ((count = in.ReadNext(kDecodeUnit, &chunk)) > 0) {
-      unsigned char* room = out.Room(kBase64DecodeRoom);
-      out.Commit(Base64DecodeLenient(chunk, static_cast<int>(count), room, kBase64DecodeRoom, &state));
-    }
-    return count == 0;
-  });
+bool DecodeBase64(FileReader& in, FileWriter& out) {
+  Base64DecodeState state{};
+  const unsigned char* chunk = nullptr;
+  long count;
+  while ((count = in.ReadNext(kDecodeUnit, &chunk)) > 0) {
+    unsigned char* room = out.Room(kBase64DecodeRoom);
+    out.Commit(Base64DecodeLenient(chunk, static_cast<int>(count), room, kBase64DecodeRoom, &state));
+  }
+  return count == 0;
 }
 
-int QuotedPrintableDecodeFile(const char* sourcePath, const char* targetPath) {
-  return RunDriver(sourcePath, targetPath, [](FileReader& in, FileWriter& out) {
-    QuotedPrintableDecodeState state{};
-    const unsigned char* chunk = nullptr;
-    long count;
-    while ((count = in.ReadNext(kDecodeUnit, &chunk)) > 0) {
-      unsigned char* room = out.Room(kQuotedPrintableDecodeRoom);
-      out.Commit(QuotedPrintableDecodeLenient(chunk, static_cast<int>(count), room,
-                                              kQuotedPrintableDecodeRoom, &state));
-    }
+bool DecodeQuotedPrintable(FileReader& in, FileWriter& out) {
+  QuotedPrintableDecodeState state{};
+  const unsigned char* chunk = nullptr;
+  long count;
+  while ((count = in.ReadNext(kDecodeUnit, &chunk)) > 0) {
     unsigned char* room = out.Room(kQuotedPrintableDecodeRoom);
-    out.Commit(QuotedPrintableDecodeLenientFinish(&state, room, kQuotedPrintableDecodeRoom));
-    return count == 0;
-  });
+    out.Commit(QuotedPrintableDecodeLenient(chunk, static_cast<int>(count), room, kQuotedPrintableDecodeRoom,
+                                            &state));
+  }
+  unsigned char* room = out.Room(kQuotedPrintableDecodeRoom);
+  out.Commit(QuotedPrintableDecodeLenientFinish(&state, room, kQuotedPrintableDecodeRoom));
+  return count == 0;
 }
 
-int UudecodeFile(const char* sourcePath, const char* targetName) {
-  DriverResources files;
-  if (!files.OpenSource(sourcePath)) return kDriverFailed;
-  FileReader reader = files.Reader();
+// Uudecodes from `reader` with the buffers of `files`, creating the target
+// once the begin line is found.
+int Uudecode(FileReader& reader, DriverResources& files, const char* targetName) {
   char* line = files.Line();
   int64_t offset = 0;
   do {
@@ -387,6 +546,70 @@ int UudecodeFile(const char* sourcePath, const char* targetName) {
                      std::strcmp(line, "end") == 0;
   const bool written = files.FinishTarget(&writer);
   return ended && written ? kDriverSucceeded : kDriverFailed;
+}
+
+// The exact size of the uuencoded form of `size` bytes from `sourcePath`.
+size_t UuencodedSize(const char* sourcePath, int64_t size) {
+  const uint64_t bytes = static_cast<uint64_t>(size);
+  const uint64_t rest = bytes % kUuencodeLineBytes;
+  uint64_t total = std::strlen(kUuencodeBegin) + BeginLineNameLength(UuencodeHeaderName(sourcePath)) + 2;
+  total += bytes / kUuencodeLineBytes * kUuencodeLineRoom;
+  if (rest > 0) total += 1 + 4 * ((rest + 2) / 3) + 2;
+  return static_cast<size_t>(total + std::strlen(kUuencodeEnd));
+}
+
+}  // namespace
+
+int Base64EncodeFile(const char* sourcePath, const char* targetPath) {
+  return RunDriver(sourcePath, targetPath, [](FileReader& in, FileWriter& out) { return EncodeBase64(in, out); });
+}
+
+int UuencodeFile(const char* sourcePath, const char* targetPath) {
+  return RunDriver(sourcePath, targetPath,
+                   [sourcePath](FileReader& in, FileWriter& out) { return EncodeUu(in, out, sourcePath); });
+}
+
+int Base64DecodeFile(const char* sourcePath, const char* targetPath) {
+  return RunDriver(sourcePath, targetPath, DecodeBase64);
+}
+
+int QuotedPrintableDecodeFile(const char* sourcePath, const char* targetPath) {
+  return RunDriver(sourcePath, targetPath, DecodeQuotedPrintable);
+}
+
+int UudecodeFile(const char* sourcePath, const char* targetName) {
+  DriverResources files;
+  if (!files.OpenSource(sourcePath)) return kDriverFailed;
+  FileReader reader = files.Reader();
+  return Uudecode(reader, files, targetName);
+}
+
+int Base64EncodeFileToBlock(const char* sourcePath, int64_t sourceSize, platform::MemoryBlock** block,
+                            int64_t* length) {
+  return RunDriverToBlock(sourcePath, Base64EncodedSize(sourceSize < 0 ? 0 : sourceSize), block, length,
+                          [](FileReader& in, BlockWriter& out) { return EncodeBase64(in, out); });
+}
+
+int UuencodeFileToBlock(const char* sourcePath, int64_t sourceSize, platform::MemoryBlock** block,
+                        int64_t* length) {
+  if (sourcePath == nullptr) return kDriverFailed;
+  return RunDriverToBlock(sourcePath, UuencodedSize(sourcePath, sourceSize < 0 ? 0 : sourceSize), block, length,
+                          [sourcePath](FileReader& in, BlockWriter& out) { return EncodeUu(in, out, sourcePath); });
+}
+
+int Base64DecodeToFile(const unsigned char* bytes, size_t length, const char* targetPath) {
+  return RunDriverFromMemory(bytes, length, targetPath, DecodeBase64);
+}
+
+int QuotedPrintableDecodeToFile(const unsigned char* bytes, size_t length, const char* targetPath) {
+  return RunDriverFromMemory(bytes, length, targetPath, DecodeQuotedPrintable);
+}
+
+int UudecodeToFile(const unsigned char* bytes, size_t length, const char* targetName) {
+  DriverResources files;
+  if ((bytes == nullptr && length > 0) || !files.TakeBuffers()) return kDriverFailed;
+  FileReader reader(bytes, length);
+  return Uudecode(reader, files, targetName);
 }
 
 }  // namespace ornamail

@@ -17,6 +17,7 @@ namespace ornamail {
 
 namespace platform {
 struct File;
+struct MemoryBlock;
 }
 
 constexpr int kDriverFailed = 0;
@@ -24,6 +25,9 @@ constexpr int kDriverSucceeded = 1;
 // UudecodeFile only: the final component of the begin line's name is
 // empty, "." or "..", so no file was created.
 constexpr int kUudecodeNameRefused = -1;
+// The encoders into memory only: the block for the encoded bytes could not
+// be had (or grown).
+constexpr int kDriverNoBlock = -2;
 
 // The uudecoder's line buffer: lines of at most 1,023 characters.
 constexpr int kUudecodeLineSize = 1024;
@@ -61,6 +65,26 @@ int QuotedPrintableDecodeFile(const char* sourcePath, const char* targetPath);
 // written, or memory is short.
 int UudecodeFile(const char* sourcePath, const char* targetName);
 
+// The encoders into memory: the source file encoded exactly as
+// Base64EncodeFile or UuencodeFile would write it, into a new block whose
+// size is the encoded length (`*block`, `*length`); `sourceSize` is the
+// size the file is expected to have (the block is sized from it, and
+// adjusted when the file reads otherwise). Return kDriverSucceeded;
+// kDriverFailed when the source cannot be opened or read or the driver's
+// buffers cannot be had; kDriverNoBlock when the block cannot. Nothing is
+// left allocated on failure.
+int Base64EncodeFileToBlock(const char* sourcePath, int64_t sourceSize, platform::MemoryBlock** block,
+                            int64_t* length);
+int UuencodeFileToBlock(const char* sourcePath, int64_t sourceSize, platform::MemoryBlock** block,
+                        int64_t* length);
+
+// The decoders from memory: `length` bytes at `bytes` decoded into the
+// target exactly as the file drivers above decode a file holding them,
+// with the same results.
+int Base64DecodeToFile(const unsigned char* bytes, size_t length, const char* targetPath);
+int QuotedPrintableDecodeToFile(const unsigned char* bytes, size_t length, const char* targetPath);
+int UudecodeToFile(const unsigned char* bytes, size_t length, const char* targetName);
+
 // Reads a file through one window buffer, in order or at any offset. The
 // window is refilled only when a request leaves it, so the file is read once
 // when it is consumed in order. Invariant: window[0, windowLength) holds the
@@ -71,6 +95,9 @@ class FileReader {
   // `window` of `capacity` bytes belongs to the caller and outlives the
   // reader; requests may be at most `capacity` bytes.
   FileReader(platform::File* file, unsigned char* window, size_t capacity);
+  // A reader of `length` bytes in memory, served in place: the window is
+  // those bytes, and there is no file behind them.
+  FileReader(const unsigned char* bytes, size_t length);
 
   // Points `*data` at up to `size` bytes of the file from `offset` on.
   // Returns their count: `size` unless the file ends sooner, 0 at the end,
@@ -83,7 +110,7 @@ class FileReader {
  private:
   bool Fill(int64_t offset);
 
-  platform::File* file_;
+  platform::File* file_;  // null for a reader of memory
   unsigned char* window_;
   size_t capacity_;
   int64_t windowStart_ = 0;

@@ -1,5 +1,9 @@
 #include "codec/codecs.h"
 
+#include <cstddef>
+
+#include "codec/base64_vector.h"
+
 namespace ornamail {
 
 namespace {
@@ -115,7 +119,12 @@ int Base64DecodeCore(const unsigned char* in, int inLength, unsigned char* out, 
   int result = -2;  // -2: the loop ran to its end; else the value to return
   while (i < inLength && written < capacity) {
     if (phase == 0) {
-      // Whole clean quanta in one go; anything else takes the step below.
+      // Whole clean quanta in one go, blocks of them first; anything else
+      // takes the step below.
+      const size_t blocks = Base64DecodeBlocks(in + i, static_cast<size_t>(inLength - i), out + written,
+                                               static_cast<size_t>(capacity - written));
+      i += static_cast<int>(blocks);
+      written += static_cast<int>(blocks / kBase64DecodeBlockCharacters * kBase64DecodeBlockBytes);
       while (inLength - i >= 4 && capacity - written >= 3) {
         const unsigned v0 = kBase64Values[in[i]];
         const unsigned v1 = kBase64Values[in[i + 1]];
@@ -288,7 +297,16 @@ void EncodeWholeQuanta(const unsigned char* in, int inLength, int* read, unsigne
     const int quanta = Min3((kBase64LineLength - col) / 4, (inLength - i - 1) / 3, (capacity - w) / 4);
     const unsigned char* src = in + i;
     unsigned char* dst = out + w;
-    for (int q = 0; q < quanta; ++q, src += 3, dst += 4) {
+    // Blocks of eight quanta first, where the input goes on far enough for
+    // the block kernel's reading past its block.
+    size_t blocks = static_cast<size_t>(quanta) / 8;
+    while (blocks > 0 && blocks * kBase64EncodeBlockBytes + kBase64EncodeBlockOverread > static_cast<size_t>(inLength - i)) {
+      --blocks;
+    }
+    blocks = Base64EncodeBlocks(src, blocks, dst);
+    src += blocks * kBase64EncodeBlockBytes;
+    dst += blocks * kBase64EncodeBlockCharacters;
+    for (int q = static_cast<int>(blocks * 8); q < quanta; ++q, src += 3, dst += 4) {
       const unsigned b0 = src[0];
       const unsigned b1 = src[1];
       const unsigned b2 = src[2];

@@ -17,7 +17,12 @@ constexpr int kBoundaryParameterSize = 128;
 constexpr int kInitialTextGrowthStep = 8192;  // first growth step of text blocks
 constexpr int kMaxTextGrowthStep = 65536;     // the step stops doubling here
 constexpr int kTextReserve = 1024;       // bytes kept free before each stored byte
-constexpr int kImportReadSize = 1024;    // import feeds the parser in these pieces
+// Import reads its file in pieces of this size and feeds each to the
+// parser whole (the parser gives the same result however its input is
+// cut); without memory for the buffer it reads kImportFallbackReadSize
+// bytes at a time into one on the stack.
+constexpr int kImportReadSize = 64 * 1024;
+constexpr int kImportFallbackReadSize = 1024;
 // A temporary file's full path, NUL included: more than the 260 characters
 // of the usual Windows limit, as POSIX directories may be longer.
 constexpr int kTempPathSize = 1024;

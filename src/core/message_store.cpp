@@ -116,8 +116,16 @@ void FreeParserState(MessageRecord* message) {
   message->foldedStore = HandlerCheckpoint{};
 }
 
+void FreeSpareTextBlocks(MessageRecord* message) {
+  for (platform::MemoryBlock*& block : message->spareTextBlocks) {
+    platform::BlockFree(block);
+    block = nullptr;
+  }
+}
+
 // Releases what a message holds; the caller holds the lock.
 void ReleaseMessageContents(MessageRecord* message) {
+  FreeSpareTextBlocks(message);
   while (message->partCount > 0) RemovePart(message, 0);
   FreeParserState(message);
   FreeBoundaries(message);
@@ -238,6 +246,33 @@ int ResetMessage(MessageRecord* message) {
   LibraryLockGuard lock;
   ClearMessage(message);
   return CreatePart(message) == -1 ? 0 : 1;
+}
+
+int ResetMessageKeepingText(MessageRecord* message) {
+  LibraryLockGuard lock;
+  FreeSpareTextBlocks(message);
+  platform::MemoryBlock* kept[kMaxParts] = {};
+  for (int index = 0; index < message->partCount; ++index) {
+    MessagePart* part = message->parts[index];
+    kept[index] = part->textBlock;
+    part->textBlock = nullptr;
+    part->textLength = part->textCapacity = 0;
+  }
+  ClearMessage(message);
+  std::memcpy(message->spareTextBlocks, kept, sizeof kept);
+  return CreatePart(message) == -1 ? 0 : 1;
+}
+
+platform::MemoryBlock* TakeSpareTextBlock(MessageRecord* message, int index) {
+  if (index < 0 || index >= kMaxParts) return nullptr;
+  platform::MemoryBlock* block = message->spareTextBlocks[index];
+  message->spareTextBlocks[index] = nullptr;
+  return block;
+}
+
+void ReleaseSpareTextBlocks(MessageRecord* message) {
+  FreeSpareTextBlocks(message);
+  for (int index = 0; index < message->partCount; ++index) platform::BlockTrim(message->parts[index]->textBlock);
 }
 
 void GenerateBoundary(const MessageRecord* message, char* buffer) {

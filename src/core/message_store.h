@@ -51,6 +51,19 @@ void DeletePart(MessageRecord* message, int index);
 // CreatePart (the message is then left cleared, without parts).
 int ResetMessage(MessageRecord* message);
 
+// ResetMessage for an import: the parts' text blocks are kept as spares
+// (spareTextBlocks), which the parts of the same index take when they get
+// text, until ReleaseSpareTextBlocks.
+int ResetMessageKeepingText(MessageRecord* message);
+
+// The spare text block of part `index`, now the caller's; null when there
+// is none.
+platform::MemoryBlock* TakeSpareTextBlock(MessageRecord* message, int index);
+
+// Frees the spare text blocks not taken, and gives back the memory that a
+// taken block holds beyond its part's text.
+void ReleaseSpareTextBlocks(MessageRecord* message);
+
 // Writes a new multipart boundary into `buffer` (kBoundaryBufferSize bytes).
 void GenerateBoundary(const MessageRecord* message, char* buffer);
 

@@ -87,7 +87,7 @@ struct MessagePart {
   int32_t textCapacity;      // size of textBlock in bytes
   int32_t isAttachment;      // 1 when a header names the part an attachment
   int32_t boundaryLevel;     // the message's boundaryDepth when the part was created
-  platform::MemoryBlock* textBlock;  // owned body text, or null
+  platform::MemoryBlock* textBlock;  // owned body text, or null; bytes past textLength are unspecified
   HeaderField* headerHead;    // first entry of the header list
   HeaderField* headerTail;    // last entry of the header list
   HeaderField* headerCursor;  // entry last returned by header iteration
@@ -212,6 +212,12 @@ struct MessageRecord {
   int32_t lineOverflow;
   ContinuedField continuedField;  // the field continuation lines extend
   HandlerCheckpoint foldedStore;  // handler state under the folded field's stores
+  // Text blocks of the parts an import's reset cleared, by the index of
+  // their part, kept for the part of the same index to fill again, so that
+  // importing into the same message does not fault fresh memory in for
+  // every message; freed when that import ends. Owned; the bytes they hold
+  // are no text of any part.
+  platform::MemoryBlock* spareTextBlocks[kMaxParts];
 };
 
 }  // namespace ornamail

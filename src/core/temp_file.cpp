@@ -21,6 +21,11 @@ int MakeTempFileName(char* buffer, size_t size) {
   return platform::CreateUniqueFile(directory, kTempFilePrefix, buffer, size) ? 1 : 0;
 }
 
+bool TemporaryFileCanBeMade() {
+  TemporaryFile probe;
+  return probe.Make();
+}
+
 bool TemporaryFile::Make() {
   Remove();
   made_ = MakeTempFileName(path_, sizeof path_) == 1;

@@ -18,6 +18,12 @@ namespace ornamail {
 // Returns 1, or 0 when no file could be made. The caller deletes the file.
 int MakeTempFileName(char* buffer, size_t size);
 
+// True when a temporary file can be made now: one is made and deleted at
+// once. Work that needs no temporary file of its own asks this where it
+// used to make one, so it still fails wherever temporary files cannot be
+// made, with the same error code.
+bool TemporaryFileCanBeMade();
+
 // A temporary file that lives for one call: deleted when the object goes
 // out of scope, on every path.
 // Invariant: made() is true exactly while the file named by path() exists

@@ -88,17 +88,22 @@ int ImportFromFile(MessageRecord* message, const char* path) {
   // Zero bytes of a file are dropped and the rest of the piece is parsed,
   // so no byte after one is lost.
   ParseSession session(message, true);
-  char piece[kImportReadSize];
+  char fallback[kImportFallbackReadSize];
+  char* buffer = static_cast<char*>(platform::Allocate(kImportReadSize));
+  char* piece = buffer != nullptr ? buffer : fallback;
+  const size_t pieceSize = buffer != nullptr ? kImportReadSize : sizeof fallback;
   bool readFailed = false;
   for (;;) {
-    long count = platform::FileRead(file, piece, sizeof(piece));
+    long count = platform::FileRead(file, piece, pieceSize);
     if (count < 0) readFailed = true;
     if (count <= 0) break;
     if (session.Feed(piece, static_cast<size_t>(count)) == 0) {
+      platform::Free(buffer);
       platform::FileClose(file);
       return session.FinishAfter(0);
     }
   }
+  platform::Free(buffer);
   platform::FileClose(file);
   int finished = FinishImport(&session);
   // A read that fails leaves the message with what was read; the import
@@ -544,9 +549,14 @@ int ExportMessage(MessageHandle handle, const char* fileName) {
 
 int ImportMessage(MessageHandle handle, const char* fileName) {
   MessageRecord* message = ValidateHandle(handle);
-  if (message == nullptr || ResetMessage(message) == 0) return 0;
-  if (fileName == nullptr || fileName[0] == 0) return ImportFromClipboard(message);
-  return ImportFromFile(message, fileName);
+  if (message == nullptr) return 0;
+  // The parts of the new message fill the text blocks of the old one again.
+  const int reset = ResetMessageKeepingText(message);
+  int imported = 0;
+  if (reset != 0) imported = fileName == nullptr || fileName[0] == 0 ? ImportFromClipboard(message)
+                                                                     : ImportFromFile(message, fileName);
+  ReleaseSpareTextBlocks(message);
+  return imported;
 }
 
 }  // namespace

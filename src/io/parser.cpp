@@ -14,6 +14,7 @@
 #include "headers/header_list.h"
 #include "headers/mime_fields.h"
 #include "headers/mime_tables.h"
+#include "io/line_scan.h"
 #include "ornamail.h"
 #include "platform/platform.h"
 #include "text/message_text.h"
@@ -231,10 +232,22 @@ int ParseSession::Feed(const char* text, size_t length) {
   const unsigned char* next = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* end = next + length;
   while (next < end) {
-    // Ordinary bytes of a body line are copied in bulk: nothing but CR, LF,
-    // a zero byte and a full buffer needs a decision there.
     if ((message->parseFlags & (PARSE_IN_HEADERS | PARSE_SKIP_LEADING)) == 0 &&
         message->lineLength < kLineCapacity) {
+      // At the start of a body line, whole lines that need no decision are
+      // stored straight from the text.
+      if (message->lineLength == 0 && message->lineOverflow == 0) {
+        bool bareLineFeeds = false;
+        const size_t run = PlainLineRun(next, static_cast<size_t>(end - next), &bareLineFeeds);
+        const int stored = run > 0 ? StorePlainLines(next, run, bareLineFeeds) : 0;
+        if (stored < 0) return FailFeed();
+        if (stored > 0) {
+          next += run;
+          continue;
+        }
+      }
+      // Ordinary bytes of a body line are copied in bulk: nothing but CR,
+      // LF, a zero byte and a full buffer needs a decision there.
       next = CopyOrdinaryBytes(message, next, end);
       if (next == end) break;
     }
@@ -574,6 +587,32 @@ bool ParseSession::AppendLineBreak() {
   run_[runLength_++] = static_cast<char>(kLF);
   runEndsWithLineBreak_ = true;
   return true;
+}
+
+// Stores a run of whole body lines from PlainLineRun (`bareLineFeeds` as
+// it said) as their lines one by one would be stored: the text of them all
+// (each CR there stands right before its LF, where the store would put
+// one), then the last line's break on its own, whose place a delimiter
+// that follows takes back. Returns 1; 0 when the lines must go the line by
+// line way (no current part, a part whose text is decoded line by line, a
+// line break taken by a delimiter and not put back yet, which holds empty
+// lines back, or a text ending in a CR of its own, before which a CR LF
+// would not read as a line break alone); -1 when a store failed (its error
+// set).
+int ParseSession::StorePlainLines(const unsigned char* lines, size_t length, bool bareLineFeeds) {
+  MessagePart* part = CurrentPartOrNull(message_);
+  if (part == nullptr || BodyDecodesQuotedPrintable() || TakenBreakOf(part) != nullptr) return 0;
+  if (!FlushTextRun()) return -1;
+  if (TextEndsWithCR(part)) return 0;
+  const size_t lineBreak = length >= 2 && lines[length - 2] == kCR ? 2 : 1;
+  const char* text = reinterpret_cast<const char*>(lines);
+  const int textLength = static_cast<int>(length - lineBreak);
+  // With a CR before every LF the lines are in their stored form already.
+  if (textLength > 0 && (bareLineFeeds ? AppendMessageTextBytes(message_, text, textLength)
+                                       : AppendMessageTextStoredForm(message_, text, textLength)) == 0) {
+    return -1;
+  }
+  return StoreLineBreak() ? 1 : -1;
 }
 
 // Stores one line break and records where it stands in the text.

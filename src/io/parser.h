@@ -15,6 +15,11 @@
 // buffer (2,047 bytes with its LF): a longer line, and any line when the
 // boundary is too long to fit, is body text.
 //
+// Whole body lines that need no decision but their end (io/line_scan.h)
+// go from the text they came in straight into the part, a run of them in
+// one store, with the result the line by line way gives; only the lines
+// that need a decision pass through the line buffer.
+//
 // The line break in front of a delimiter line belongs to the delimiter: the
 // parser stores each body line with its line break and records where that
 // break stands (MessagePart::heldBreak); a delimiter line that follows
@@ -92,6 +97,7 @@ class ParseSession {
   bool AppendBodyLine(const char* line, size_t length);
   bool AppendBodyText(const char* bytes, size_t length);
   bool AppendLineBreak();
+  int StorePlainLines(const unsigned char* lines, size_t length, bool bareLineFeeds);
   bool StoreLineBreak();
   bool FlushTextRun();
   bool StoreText(const char* bytes, size_t length);

@@ -1,9 +1,10 @@
 // The platform contract: every system service the library uses.
 //
 // Code outside src/platform/ reaches the operating system only through the
-// functions declared here. Each backend (src/platform/posix/, later
+// functions declared here. Each backend (src/platform/posix/ and
 // src/platform/win32/) implements every function with exactly these
-// signatures; CMake picks the backend's files. No system header is included
+// signatures, sharing the portable files of src/platform/; CMake picks the
+// backend's files. No system header is included
 // here, so this file compiles the same on every platform.
 //
 // Conventions: functions return a success flag (true) or a count; nothing
@@ -63,10 +64,24 @@ void Free(void* p);
 // A movable memory block: the text of a part, the clipboard's data. The
 // address of its bytes is valid only between BlockLock and BlockUnlock.
 struct MemoryBlock;
-// A zero-filled block of `size` bytes, or nullptr.
-MemoryBlock* BlockAllocate(size_t size);
-// Resizes; bytes added are zero. On failure the block is unchanged.
-bool BlockResize(MemoryBlock* block, size_t size);
+// Whether the bytes a block gains are zero. kUnfilled leaves them as they
+// come, for blocks whose users never read past what they wrote (part text
+// is read only up to its length), so no page is touched before it is used.
+// kWrittenAtOnce is kUnfilled for a block its caller fills whole straight
+// away: the backend may make all of its memory ready in one go instead of
+// page by page as it is first written.
+enum class BlockFill { kZeroed, kUnfilled, kWrittenAtOnce };
+// A block of `size` bytes, zero-filled unless `fill` says otherwise, or
+// nullptr.
+MemoryBlock* BlockAllocate(size_t size, BlockFill fill = BlockFill::kZeroed);
+// Resizes; bytes added are zero when `fill` is kZeroed. On failure the
+// block is unchanged. Shrinking keeps the block's memory, so growing it
+// again up to its earlier size moves nothing.
+bool BlockResize(MemoryBlock* block, size_t size, BlockFill fill = BlockFill::kZeroed);
+// Gives back the memory the block holds beyond its size (kept by
+// BlockResize when it shrank). Never fails: a block that cannot be cut
+// stays as it is. nullptr is ignored.
+void BlockTrim(MemoryBlock* block);
 // The block's bytes, or nullptr on failure. Locks nest.
 unsigned char* BlockLock(MemoryBlock* block);
 void BlockUnlock(MemoryBlock* block);
@@ -210,6 +225,20 @@ bool MakeLocalTime(const CalendarTime* in, int64_t* seconds);
 int32_t StandardOffsetWest();
 // True when daylight saving is in effect now.
 bool DaylightSavingNow();
+
+// ---------------------------------------------------------------------------
+// The processor: features that the library's vector code paths need. Each
+// path keeps a plain form that gives the same result, used where the
+// answer is false.
+
+// True when the processor runs AVX2 instructions (and the system saves
+// their registers), so the AVX2 forms of the codecs and of line finding
+// may run. Tested once; false where the build has no such forms, and
+// while tests have vector paths switched off.
+bool ProcessorHasAvx2();
+// For tests: false makes ProcessorHasAvx2 answer false, so the plain forms
+// run; true restores the processor's own answer.
+void AllowVectorPaths(bool allowed);
 
 // ---------------------------------------------------------------------------
 // Fault injection, for tests. Each backend asks one countdown per kind,

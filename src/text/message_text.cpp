@@ -16,6 +16,11 @@
 #include "ornamail.h"
 #include "platform/platform.h"
 
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define ORNAMAIL_HAVE_AVX2_KERNELS 1
+#endif
+
 namespace ornamail {
 
 namespace {
@@ -51,13 +56,26 @@ void ReleaseText(MessagePart* part) {
   part->heldBreak = HeldLineBreak{};
 }
 
+// A block of `size` bytes for the current part: the spare block the
+// import's reset kept for a part of its index, cut to the size (its memory
+// stays, so the part grows into it without faulting fresh memory in), or
+// a new one.
+platform::MemoryBlock* NewTextBlock(MessageRecord* message, size_t size) {
+  platform::MemoryBlock* spare = TakeSpareTextBlock(message, message->currentPart);
+  if (spare != nullptr) {
+    if (platform::BlockResize(spare, size, platform::BlockFill::kUnfilled)) return spare;
+    platform::BlockFree(spare);
+  }
+  return platform::BlockAllocate(size, platform::BlockFill::kUnfilled);
+}
+
 // Gives a part without text its first block of one growth step. A block
 // that cannot be had is reported as MIME_ERROR_OUT_OF_MEMORY, like every
 // other allocation failure of the store.
-bool EnsureTextBlock(const MessageRecord* message, MessagePart* part) {
+bool EnsureTextBlock(MessageRecord* message, MessagePart* part) {
   if (part->textBlock != nullptr) return true;
   int32_t step = GrowthStep(message);
-  platform::MemoryBlock* block = platform::BlockAllocate(static_cast<size_t>(step));
+  platform::MemoryBlock* block = NewTextBlock(message, static_cast<size_t>(step));
   if (block == nullptr) {
     SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
     return false;
@@ -77,6 +95,37 @@ struct TextWriter {
   unsigned char* bytes;  // the locked block; null once it could not be locked again
   int previous;          // the byte before the write position, or kNoPreviousByte
 };
+
+#if defined(ORNAMAIL_HAVE_AVX2_KERNELS)
+// CopyUpToLineFeed in blocks of 32 bytes. A block that holds the LF is
+// stored whole too (it never reaches past `limit`): the bytes it puts past
+// the run lie past the text, where the bytes that come next overwrite them.
+__attribute__((target("avx2"))) size_t CopyUpToLineFeedAvx2(const unsigned char* in, size_t limit, unsigned char* out) {
+  const __m256i lineFeed = _mm256_set1_epi8('\n');
+  size_t at = 0;
+  for (; limit - at >= 32; at += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), bytes);
+    const uint32_t found = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, lineFeed)));
+    if (found != 0) return at + static_cast<size_t>(__builtin_ctz(found));
+  }
+  for (; at < limit && in[at] != kLF; ++at) out[at] = in[at];
+  return at;
+}
+#endif
+
+// Copies the bytes of `in` up to its first LF, at most `limit` of them,
+// to `out`, and returns their count. `out` has room for `limit` bytes, and
+// the bytes there past the count may be changed.
+size_t CopyUpToLineFeed(const unsigned char* in, size_t limit, unsigned char* out) {
+#if defined(ORNAMAIL_HAVE_AVX2_KERNELS)
+  if (platform::ProcessorHasAvx2()) return CopyUpToLineFeedAvx2(in, limit, out);
+#endif
+  const void* lineFeed = std::memchr(in, kLF, limit);
+  const size_t run = lineFeed != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(lineFeed) - in) : limit;
+  std::memcpy(out, in, run);
+  return run;
+}
 
 // The count and step part of the growth rule: counts the growth and, after
 // kGrowthsPerStep growths on one step, doubles the step (up to the top).
@@ -102,7 +151,7 @@ bool GrowTextBlock(TextWriter* writer) {
     return false;
   }
   platform::BlockUnlock(part->textBlock);
-  bool resized = platform::BlockResize(part->textBlock, static_cast<size_t>(wanted));
+  bool resized = platform::BlockResize(part->textBlock, static_cast<size_t>(wanted), platform::BlockFill::kUnfilled);
   if (resized) part->textCapacity = static_cast<int32_t>(wanted);
   writer->bytes = platform::BlockLock(part->textBlock);
   if (!resized) {
@@ -127,11 +176,24 @@ void WriteLineFeed(TextWriter* writer) {
 // (fewer than kTextReserve bytes free) would grow the block, so growths
 // happen exactly where storing byte by byte would make them. False when a
 // growth failed.
-bool WriteBytes(TextWriter* writer, const unsigned char* in, size_t count, int32_t* stored) {
+// With `lineEndsStored` every LF of the input has a CR right before it in
+// the input, so no CR is added and the bytes are copied as they stand,
+// runs ending only where the block grows.
+bool WriteBytes(TextWriter* writer, const unsigned char* in, size_t count, int32_t* stored, bool lineEndsStored) {
   MessagePart* part = writer->part;
   size_t i = 0;
   while (i < count) {
     if (part->textCapacity - part->textLength < kTextReserve && !GrowTextBlock(writer)) return false;
+    if (lineEndsStored) {
+      const size_t room = static_cast<size_t>(part->textCapacity - part->textLength - (kTextReserve - 1));
+      const size_t run = std::min(count - i, room);
+      std::memcpy(writer->bytes + part->textLength, in + i, run);
+      part->textLength += static_cast<int32_t>(run);
+      *stored += static_cast<int32_t>(run);
+      i += run;
+      writer->previous = in[i - 1];
+      continue;
+    }
     if (in[i] == kLF) {
       WriteLineFeed(writer);
       ++i;
@@ -140,10 +202,7 @@ bool WriteBytes(TextWriter* writer, const unsigned char* in, size_t count, int32
     }
     size_t room = static_cast<size_t>(part->textCapacity - part->textLength - (kTextReserve - 1));
     size_t limit = std::min(count - i, room);
-    const void* lineFeed = std::memchr(in + i, kLF, limit);
-    size_t run = lineFeed != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(lineFeed) - (in + i))
-                                     : limit;
-    std::memcpy(writer->bytes + part->textLength, in + i, run);
+    size_t run = CopyUpToLineFeed(in + i, limit, writer->bytes + part->textLength);
     part->textLength += static_cast<int32_t>(run);
     *stored += static_cast<int32_t>(run);
     i += run;
@@ -218,7 +277,8 @@ bool DecodeQuotedPrintableInput(StoreInput* input) {
 // Stores `length` bytes at `position` of the current part's text (any
 // position outside the text appends). The one implementation behind
 // MimeSetMessageTextA and AppendMessageTextBytes.
-int StoreText(MessageRecord* message, int position, const unsigned char* bytes, size_t length) {
+int StoreText(MessageRecord* message, int position, const unsigned char* bytes, size_t length,
+              bool lineEndsStored = false) {
   if (bytes == nullptr || length == 0) return 0;
   MessagePart* part = LookUpCurrentPart(message);
   if (part == nullptr || !EnsureTextBlock(message, part)) return 0;
@@ -233,7 +293,8 @@ int StoreText(MessageRecord* message, int position, const unsigned char* bytes, 
   }
   if (writePosition > 0) writer.previous = writer.bytes[writePosition - 1];
   int32_t stored = 0;
-  bool complete = WriteBytes(&writer, input.bytes, input.length, &stored);
+  const bool copiedAsTheyStand = lineEndsStored && input.decoded == nullptr;
+  bool complete = WriteBytes(&writer, input.bytes, input.length, &stored, copiedAsTheyStand);
   MoveInsertedBytes(&writer, writePosition, oldLength);
   if (writer.bytes != nullptr) platform::BlockUnlock(part->textBlock);
   return complete ? stored : 0;
@@ -262,6 +323,11 @@ int AppendMessageTextBytes(MessageRecord* message, const char* bytes, int length
   return StoreText(message, -1, reinterpret_cast<const unsigned char*>(bytes), count);
 }
 
+int AppendMessageTextStoredForm(MessageRecord* message, const char* bytes, int length) {
+  size_t count = length < 1 ? 0 : static_cast<size_t>(length);
+  return StoreText(message, -1, reinterpret_cast<const unsigned char*>(bytes), count, true);
+}
+
 bool GivePartTextBlock(MessagePart* part, platform::MemoryBlock* block, int32_t length) {
   if (part == nullptr || block == nullptr) {
     platform::BlockFree(block);
@@ -277,6 +343,15 @@ bool GivePartTextBlock(MessagePart* part, platform::MemoryBlock* block, int32_t 
   part->textLength = length;
   part->textCapacity = static_cast<int32_t>(size);
   return true;
+}
+
+bool TextEndsWithCR(const MessagePart* part) {
+  if (part == nullptr || part->textBlock == nullptr || part->textLength < 1) return false;
+  const unsigned char* bytes = platform::BlockLock(part->textBlock);
+  if (bytes == nullptr) return false;
+  const bool endsWithCR = bytes[part->textLength - 1] == kCR;
+  platform::BlockUnlock(part->textBlock);
+  return endsWithCR;
 }
 
 void MovePartText(MessagePart* from, MessagePart* to) {

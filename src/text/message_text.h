@@ -20,7 +20,9 @@
 //    16 growths since the step last doubled, the next growth first doubles
 //    the step (while it is below kMaxTextGrowthStep). Step and count belong
 //    to the message, so all its parts share them. textCapacity is always
-//    the block's size; it never exceeds INT32_MAX.
+//    the block's size; it never exceeds INT32_MAX. Blocks are not
+//    zero-filled: the bytes past textLength are unspecified, and nothing
+//    reads them.
 //  - A position from 0 to textLength - 1 inserts: the new bytes go in
 //    before the byte at that position, and textLength grows by the number
 //    of bytes stored. The CR rule looks at the byte before the position;
@@ -57,6 +59,12 @@ bool IsQuotedPrintableTextPart(const MessagePart* part);
 // stored so far stay.
 int AppendMessageTextBytes(MessageRecord* message, const char* bytes, int length);
 
+// AppendMessageTextBytes for bytes already in the stored form: every LF
+// among them has a CR right before it, among them. The result is the same
+// (a quoted-printable text part still decodes them); only the search for
+// line feeds is saved.
+int AppendMessageTextStoredForm(MessageRecord* message, const char* bytes, int length);
+
 // Makes `block` the text of `part`: the part owns it from now on and its
 // old block, if any, is freed. textLength becomes `length` and textCapacity
 // the block's size. Text stored later grows the block by the usual rules.
@@ -76,6 +84,10 @@ void MovePartText(MessagePart* from, MessagePart* to);
 // left for the caller. False, changing nothing, when `length` is negative
 // or beyond the text, or the block cannot be locked.
 bool TruncatePartText(MessagePart* part, int32_t length);
+
+// True when the part's text ends with a CR (false for no text, and when
+// the block cannot be locked).
+bool TextEndsWithCR(const MessagePart* part);
 
 }  // namespace ornamail
 

@@ -221,6 +221,10 @@ TEST_F(FileCodecsTest, QuotedPrintableDecodingKeepsMalformedEscapes) {
       {std::string(510, 'x') + "=4Zy", std::string(510, 'x') + "=4Zy"},
       {std::string(511, 'x') + "=4Zy", std::string(511, 'x') + "=4Zy"},
       {std::string(1024, '=') + "41", std::string(1023, '=') + "A"},
+      // And across the boundaries of larger reads.
+      {std::string(32767, 'x') + "=3Dy", std::string(32767, 'x') + "=y"},
+      {std::string(32766, 'x') + "=4Zy", std::string(32766, 'x') + "=4Zy"},
+      {std::string(32767, 'x') + "=\r\ny", std::string(32767, 'x') + "y"},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(kDriverSucceeded, QuotedPrintableDecodeFile(Write("in", c.encoded).c_str(), Path("out").c_str()));
@@ -298,6 +302,111 @@ TEST_F(FileCodecsTest, UudecodeRefusesNamesThatNameNoFile) {
         << name;
   }
   EXPECT_EQ((std::vector<std::string>{"input.uu"}), dir_.Entries());
+}
+
+// ---------------------------------------------------------------------------
+// Encoding into memory and decoding from memory
+
+// The bytes an encoder into memory gives for the file at `path`, told that
+// the file has `claimedSize` bytes.
+std::string EncodeToBlock(int (*encode)(const char*, int64_t, platform::MemoryBlock**, int64_t*),
+                          const std::string& path, int64_t claimedSize) {
+  platform::MemoryBlock* block = nullptr;
+  int64_t length = -1;
+  EXPECT_EQ(kDriverSucceeded, encode(path.c_str(), claimedSize, &block, &length));
+  if (block == nullptr) return "<no block>";
+  EXPECT_EQ(static_cast<size_t>(length), platform::BlockSize(block)) << "the block holds the encoded bytes alone";
+  const unsigned char* bytes = platform::BlockLock(block);
+  std::string encoded(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+  platform::BlockUnlock(block);
+  platform::BlockFree(block);
+  return encoded;
+}
+
+TEST_F(FileCodecsTest, EncodingIntoMemoryGivesTheBytesOfTheFileEncoders) {
+  const struct {
+    const char* name;
+    int (*toFile)(const char*, const char*);
+    int (*toBlock)(const char*, int64_t, platform::MemoryBlock**, int64_t*);
+  } encoders[] = {{"base64", Base64EncodeFile, Base64EncodeFileToBlock}, {"uuencode", UuencodeFile, UuencodeFileToBlock}};
+  std::vector<std::string> contents;
+  for (size_t size = 0; size <= 120; ++size) contents.push_back(RandomBytes(size, static_cast<unsigned>(size)));
+  contents.push_back(RandomBytes(3 * 1024 * 1024 + 1, 9));
+  for (const auto& encoder : encoders) {
+    for (const std::string& content : contents) {
+      SCOPED_TRACE(std::string(encoder.name) + " of " + std::to_string(content.size()) + " bytes");
+      const std::string source = Write("original", content);
+      ASSERT_EQ(kDriverSucceeded, encoder.toFile(source.c_str(), Path("encoded").c_str()));
+      const std::string expected = ReadFile(Path("encoded"));
+      const int64_t size = static_cast<int64_t>(content.size());
+      EXPECT_TRUE(EncodeToBlock(encoder.toBlock, source, size) == expected);
+      // A file that is not the size it was said to be is encoded whole all the same.
+      EXPECT_TRUE(EncodeToBlock(encoder.toBlock, source, size / 2) == expected);
+      EXPECT_TRUE(EncodeToBlock(encoder.toBlock, source, size * 3 + 100) == expected);
+    }
+  }
+}
+
+TEST_F(FileCodecsTest, DecodingFromMemoryGivesTheBytesOfTheFileDecoders) {
+  const std::string data = RandomBytes(100 * 1000, 4);
+  ASSERT_EQ(kDriverSucceeded, Base64EncodeFile(Write("data", data).c_str(), Path("b64").c_str()));
+  ASSERT_EQ(kDriverSucceeded, UuencodeFile(Path("data").c_str(), Path("uu").c_str()));
+  const std::string base64 = ReadFile(Path("b64"));
+  const struct {
+    const char* name;
+    int (*fromFile)(const char*, const char*);
+    int (*fromMemory)(const unsigned char*, size_t, const char*);
+    std::string text;
+  } cases[] = {
+      {"base64", Base64DecodeFile, Base64DecodeToFile, base64},
+      {"noisy base64", Base64DecodeFile, Base64DecodeToFile, "QU*JD\r\nR\xA0" "A==QUJD"},
+      {"quoted-printable", QuotedPrintableDecodeFile, QuotedPrintableDecodeToFile, "a=3Db=\r\nc =G1 end=4"},
+      {"uuencode", UudecodeFile, UudecodeToFile, ReadFile(Path("uu"))},
+      {"uuencode without its end line", UudecodeFile, UudecodeToFile, kCatsUu.substr(0, kCatsUu.size() - 5)},
+      {"no begin line", UudecodeFile, UudecodeToFile, "nothing here\r\n"},
+      {"empty", Base64DecodeFile, Base64DecodeToFile, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fromFile = c.fromFile(Write("in", c.text).c_str(), Path("from-file").c_str());
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(c.text.data());
+    EXPECT_EQ(fromFile, c.fromMemory(bytes, c.text.size(), Path("from-memory").c_str()));
+    EXPECT_EQ(FileExists(Path("from-file")), FileExists(Path("from-memory")));
+    if (FileExists(Path("from-file"))) {
+      EXPECT_TRUE(ReadFile(Path("from-file")) == ReadFile(Path("from-memory")));
+    }
+    std::filesystem::remove(Path("from-file"));
+    std::filesystem::remove(Path("from-memory"));
+  }
+  EXPECT_TRUE(temp_.Entries().empty());
+}
+
+TEST_F(FileCodecsTest, MemoryDriversFailCleanly) {
+  const std::string source = Write("in", "data");
+  platform::MemoryBlock* block = nullptr;
+  int64_t length = 0;
+  for (auto encode : {Base64EncodeFileToBlock, UuencodeFileToBlock}) {
+    EXPECT_EQ(kDriverFailed, encode(Path("missing").c_str(), 4, &block, &length));
+    EXPECT_EQ(kDriverFailed, encode(nullptr, 4, &block, &length));
+    EXPECT_EQ(kDriverFailed, encode(dir_.path().c_str(), 4, &block, &length)) << "a directory does not read";
+    platform::SetAllocationFailureCountdown(1);
+    EXPECT_EQ(kDriverFailed, encode(source.c_str(), 4, &block, &length)) << "no buffers";
+    platform::SetAllocationFailureCountdown(2);
+    EXPECT_EQ(kDriverNoBlock, encode(source.c_str(), 4, &block, &length)) << "no block";
+    platform::SetAllocationFailureCountdown(3);
+    EXPECT_EQ(kDriverNoBlock, encode(source.c_str(), 0, &block, &length)) << "the block cannot grow";
+    platform::SetAllocationFailureCountdown(0);
+  }
+  EXPECT_EQ(nullptr, block);
+  const unsigned char text[] = "bmV3\r\n";
+  for (auto decode : {Base64DecodeToFile, QuotedPrintableDecodeToFile, UudecodeToFile}) {
+    EXPECT_EQ(kDriverFailed, decode(text, 6, Path("no-such-dir/out").c_str()));
+    EXPECT_EQ(kDriverFailed, decode(nullptr, 6, Path("out").c_str()));
+    platform::SetAllocationFailureCountdown(1);
+    EXPECT_EQ(kDriverFailed, decode(text, 6, Path("out").c_str()));
+    platform::SetAllocationFailureCountdown(0);
+    EXPECT_FALSE(FileExists(Path("out")));
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <climits>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "support/test_support.h"
 
 namespace ornamail {
@@ -256,6 +258,69 @@ TEST(Base64DecodeLenientTest, NoisyStreamsDecodeTheSameHoweverSplit) {
   for (size_t at = 3; at < noisy.size(); at += 11) noisy.insert(at, 1, (at & 1) != 0 ? '*' : '\x9f');
   ExpectSplitInvariant<Base64DecodeState>(Base64DecodeLenient, noisy);
   EXPECT_EQ("first stream!", DecodeWhole<Base64DecodeState>(Base64DecodeLenient, noisy).substr(0, 13));
+}
+
+// ---------------------------------------------------------------------------
+// Vector paths: where the processor runs them, they give what the plain
+// paths give, byte for byte, whatever the input and however it is cut.
+
+// Runs `work` once with the vector paths allowed and once without.
+template <typename Work>
+void ExpectSameWithAndWithoutVectors(Work work) {
+  const auto withVectors = work();
+  platform::AllowVectorPaths(false);
+  const auto plain = work();
+  platform::AllowVectorPaths(true);
+  EXPECT_TRUE(withVectors == plain);
+}
+
+TEST(Base64VectorPathTest, EncodingMatchesThePlainPath) {
+  for (size_t length : {0u, 23u, 24u, 27u, 28u, 29u, 53u, 54u, 55u, 107u, 108u, 109u, 300u, 2900u, 100000u}) {
+    const std::string input = RandomBytes(length, static_cast<unsigned>(length) + 11);
+    for (size_t piece : {0u, 1u, 16u, 25u, 1000u}) {
+      if (piece == 0 && length > 2900) continue;  // one call's output must fit the runner's buffer
+      SCOPED_TRACE(std::to_string(length) + " bytes in pieces of " + std::to_string(piece));
+      ExpectSameWithAndWithoutVectors([&] { return EncodeBase64(input, piece); });
+    }
+  }
+}
+
+TEST(Base64VectorPathTest, DecodingMatchesThePlainPathOnCleanAndNoisyText) {
+  std::mt19937 random(77);
+  const std::string clean = EncodeBase64(RandomBytes(20000, 12), 1000);
+  std::string unbroken;  // no line breaks: long runs of whole blocks
+  for (char c : clean) {
+    if (c != '\r' && c != '\n') unbroken += c;
+  }
+  std::vector<std::string> texts = {clean, unbroken};
+  for (int variant = 0; variant < 40; ++variant) {
+    std::string noisy = variant % 2 == 0 ? clean : unbroken;
+    const int strays = 1 + static_cast<int>(random() % 20);
+    for (int k = 0; k < strays; ++k) {
+      noisy.insert(random() % noisy.size(), 1, static_cast<char>(random() & 0xFF));  // any byte, '=' included
+    }
+    texts.push_back(noisy);
+  }
+  for (const std::string& text : texts) {
+    const std::vector<size_t> cuts = {text.size() / 3, text.size() / 3 + 1, text.size() / 2 + 5};
+    for (auto decode : {Base64Decode, Base64DecodeLenient}) {
+      ExpectSameWithAndWithoutVectors([&] { return DecodeWhole<Base64DecodeState>(decode, text); });
+      ExpectSameWithAndWithoutVectors([&] { return DecodeCut<Base64DecodeState>(decode, text, cuts); });
+    }
+  }
+}
+
+TEST(Base64VectorPathTest, DecodingIntoTightRoomStopsWhereThePlainPathStops) {
+  const std::string text = EncodeBase64(RandomBytes(3000, 13));
+  for (int capacity : {0, 1, 23, 24, 31, 32, 33, 100, 2000}) {
+    ExpectSameWithAndWithoutVectors([&] {
+      Base64DecodeState state{};
+      std::vector<unsigned char> out(static_cast<size_t>(capacity) + 64, 0xEE);
+      const int count = Base64Decode(Bytes(text), static_cast<int>(text.size()), out.data(), capacity, &state);
+      // The bytes past the room stay untouched too.
+      return std::make_pair(count, std::string(out.begin(), out.end()));
+    });
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -483,6 +483,35 @@ TEST_F(MessageTest, TheParsersFailureEndsTheImportWithItsError) {
   EXPECT_EQ("<none>", StoredValue(h, 0, "To"));
 }
 
+// The dump with each part's text capacity and the message's growth state,
+// all of which an import into a used message must set as a new one would.
+std::string DumpWithCapacities(MessageHandle h) {
+  std::string out = DumpMessage(h);
+  const MessageRecord* m = Record(h);
+  out += "growth " + std::to_string(m->textGrowthStep) + " " + std::to_string(m->textGrowthCount) + "\n";
+  for (int i = 0; i < m->partCount; ++i) out += "capacity " + std::to_string(m->parts[i]->textCapacity) + "\n";
+  return out;
+}
+
+TEST_F(MessageTest, ImportingIntoAUsedMessageGivesWhatANewMessageGets) {
+  ScratchDir dir;
+  const std::string big = "Content-Type: multipart/mixed; boundary=B\r\n\r\npreamble\r\n--B\r\n\r\n" +
+                          std::string(300000, 'a') + "\r\n--B\r\n\r\nsmall\r\n--B--\r\n";
+  const std::string manyParts = "Content-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\n\r\none\r\n--B\r\n"
+                                "Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+                                "a=3Db\r\n--B\r\n\r\n" + std::string(70000, 'c') + "\r\n--B\r\n\r\nfour\r\n--B--\r\n";
+  const std::string texts[] = {big, "Subject: small\r\n\r\nx\r\n", manyParts, big, "Subject: kept\r\n: bad\r\n", big, ""};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 60));
+    const int imported = ImportText(h, dir, text);
+    const MessageHandle fresh = MimeCreateMessage();
+    EXPECT_EQ(ImportText(fresh, dir, text), imported);
+    EXPECT_EQ(DumpWithCapacities(fresh), DumpWithCapacities(h));
+    MimeDeleteMessage(fresh);
+    for (ornamail::platform::MemoryBlock* spare : Record(h)->spareTextBlocks) EXPECT_EQ(nullptr, spare);
+  }
+}
+
 TEST_F(MessageTest, TheCurrentPartAfterImportIsWhatTheParserLeft) {
   ScratchDir dir;
   ASSERT_EQ(1, ImportText(h, dir, "Content-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\n\r\nx\r\n--B\r\n\r\ny\r\n"));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -909,6 +910,81 @@ TEST_F(MessageTest, AFieldFoldedOverAHundredThousandLinesIsJoinedInLinearTime) {
   ASSERT_EQ(1, MimeResetMessage(h));
   ASSERT_EQ(1, ParseInPieces(h, text, 65536));
   EXPECT_EQ(expected, StoredValue(h, 0, "Subject"));
+}
+
+// ---------------------------------------------------------------------------
+// Whole lines stored straight from the text: a text fed in one call takes
+// that way wherever it can, a text fed a byte at a time never does, and
+// both must leave the same message.
+
+// (A zero byte ends the call it comes in, so texts that hold one read
+// differently in pieces by design; the texts here hold none.)
+
+// The dump after `text` is fed in one call, in pieces of `size` bytes, or
+// (size 0) in one call with the vector paths switched off.
+std::string DumpAfter(MessageHandle h, const std::string& text, size_t size) {
+  EXPECT_EQ(1, MimeResetMessage(h));
+  if (size == 0) ornamail::platform::AllowVectorPaths(false);
+  const int parsed = size == 0 ? ParseWhole(h, text) : ParseInPieces(h, text, size);
+  ornamail::platform::AllowVectorPaths(true);
+  // A boundary the library generates holds the time it was made.
+  static const std::regex generated("----=_QX[0-9]{4}_[0-9]{4}_[0-9A-F]{8}_[0-9A-F]{8}");
+  const std::string dump = std::to_string(parsed) + " " + std::to_string(MimeGetLastError()) + "\n" + DumpMessage(h);
+  return std::regex_replace(dump, generated, "<generated>");
+}
+
+void ExpectSameHoweverCut(MessageHandle h, const std::string& text, const std::string& what) {
+  const std::string whole = DumpAfter(h, text, text.size() + 1);
+  EXPECT_EQ(whole, DumpAfter(h, text, 0)) << what << ", plain forms";
+  EXPECT_EQ(whole, DumpAfter(h, text, text.size() < 300000 ? 1 : 7)) << what << ", small pieces";
+  EXPECT_EQ(whole, DumpAfter(h, text, 1000)) << what << ", pieces of 1000";
+}
+
+TEST_F(MessageTest, WholeLinesFromTheTextAreStoredAsLineByLine) {
+  const std::string head = "Content-Type: multipart/mixed; boundary=B\r\n\r\npreamble\r\n";
+  const std::string part = "\r\n--B\r\nContent-Type: application/octet-stream\r\n\r\n";
+  const std::string lines = "first line\r\nsecond\nthird\r\n\r\n\n";
+  const std::string texts[] = {
+      head + part + lines + "\r\n--B--\r\nepilogue\r\n" + part + "after the epilogue\r\n",
+      head + part + "x\r\n--B--\r\n\r\n\r\n\r\n--B\r\n\r\ny\r\n--B--\r\n\r\n\r\nlast\r\n\r\n\r\n",
+      head + part + lines + "--B \r\n" + lines + "--Bx\r\n" + lines + "--B--\r\n" + lines,
+      head + part + "a stray\rCR\r\n" + lines + "two\r\r\nCRs\r\n" + lines + "--B--\r\n",
+      head + part + std::string(5000, 'x') + "\r\n" + lines + std::string(2047, 'y') + "\n--B--\r\n",
+      head + part + "-" + lines + "- -\r\n--\r\n---B\r\n" + lines + "--B--",
+      "Subject: no multipart\r\n\r\n" + lines + "--B\r\n" + lines + "last line without its end",
+      head + "\r\n--B\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+             "caf=E9=\r\n and =3D\r\n" + lines + "--B--\r\n",
+  };
+  for (const std::string& text : texts) ExpectSameHoweverCut(h, text, text.substr(0, 40));
+}
+
+TEST_F(MessageTest, TextEndingInACrOfItsOwnTakesTheLineByLineWay) {
+  // Text stored by the application between two calls: the parser's next
+  // line is stored as it would be line by line.
+  for (const char* line : {"next\r\n", "\r\n", "\n"}) {
+    std::string dumps[2];
+    for (int cut = 0; cut < 2; ++cut) {
+      ASSERT_EQ(1, MimeResetMessage(h));
+      ASSERT_EQ(1, ParseWhole(h, "Subject: s\r\n\r\nbody\r\n"));
+      ASSERT_LT(0, MimeSetMessageTextA(h, -1, "ends in CR\r"));
+      const std::string rest = std::string(line) + "more\r\n";
+      ASSERT_EQ(1, cut == 0 ? ParseWhole(h, rest) : ParseInPieces(h, rest, 1));
+      dumps[cut] = DumpMessage(h);
+    }
+    EXPECT_EQ(dumps[1], dumps[0]) << line;
+  }
+}
+
+using ParserCorpusTest = MessageTest;
+
+TEST_F(ParserCorpusTest, EveryMessageParsesAlikeHoweverItIsCut) {
+  if (!ornamail_test::CorpusAvailable()) GTEST_SKIP() << "no corpus";
+  for (const char* folder : {"m4j", "mk-messages", "mp-legacy", "mp-malformed", "mp-rfc", "mp-thirdparty", "bench"}) {
+    for (const std::string& file : ornamail_test::CorpusFiles(folder)) {
+      const std::string text = ornamail_test::ReadFile(file);
+      if (text.find('\0') == std::string::npos) ExpectSameHoweverCut(h, text, file);
+    }
+  }
 }
 
 }  // namespace

@@ -380,22 +380,29 @@ struct ByteByByteModel {
 };
 
 TEST_F(MessageTextTest, GrowthHappensWhereStoringByteByByteWouldGrow) {
-  ByteByByteModel model;
-  unsigned seed = 12345;
-  auto next = [&seed](unsigned range) { return (seed = seed * 1103515245u + 12345u) / 65536u % range; };
-  for (int round = 0; round < 400; ++round) {
-    std::string piece(next(3000) + 1, 'x');
-    for (char& b : piece) {
-      unsigned roll = next(40);
-      b = roll == 0 ? '\n' : roll == 1 ? '\r' : static_cast<char>('a' + roll % 26);
+  // With the vector paths and with the plain ones.
+  for (bool vectors : {true, false}) {
+    SCOPED_TRACE(vectors ? "vector paths" : "plain paths");
+    ASSERT_EQ(1, MimeResetMessage(h));
+    ornamail::platform::AllowVectorPaths(vectors);
+    ByteByByteModel model;
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned range) { return (seed = seed * 1103515245u + 12345u) / 65536u % range; };
+    for (int round = 0; round < 400; ++round) {
+      std::string piece(next(3000) + 1, 'x');
+      for (char& b : piece) {
+        unsigned roll = next(40);
+        b = roll == 0 ? '\n' : roll == 1 ? '\r' : static_cast<char>('a' + roll % 26);
+      }
+      model.Store(piece);
+      Append(piece);
+      ASSERT_EQ(model.capacity, Current()->textCapacity) << round;
+      ASSERT_EQ(model.step, Message()->textGrowthStep) << round;
+      ASSERT_EQ(model.count, Message()->textGrowthCount) << round;
     }
-    model.Store(piece);
-    Append(piece);
-    ASSERT_EQ(model.capacity, Current()->textCapacity) << round;
-    ASSERT_EQ(model.step, Message()->textGrowthStep) << round;
-    ASSERT_EQ(model.count, Message()->textGrowthCount) << round;
+    ornamail::platform::AllowVectorPaths(true);
+    EXPECT_EQ(model.text, Text(h));
   }
-  EXPECT_EQ(model.text, Text(h));
 }
 
 TEST_F(MessageTextTest, StepStopsDoublingAt64KiB) {

@@ -1,7 +1,7 @@
 // POSIX backend: the clipboard as a store of ANSI text shared by the whole
 // process, with the discipline of the desktop clipboard: one opener at a
 // time, and emptying, setting and getting only while open. It stands in
-// for the system clipboard until the Windows backend exists; nothing
+// for a system clipboard, which Linux does not offer the library; nothing
 // leaves the process.
 #include <mutex>
 

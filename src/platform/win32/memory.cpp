@@ -15,7 +15,11 @@ namespace platform {
 
 namespace {
 
-constexpr UINT kMovableZeroed = GMEM_MOVEABLE | GMEM_ZEROINIT;
+// The flags of a block's memory: zero-filled only when asked for, since
+// part text is never read past its length.
+UINT AllocationFlags(BlockFill fill) {
+  return fill == BlockFill::kZeroed ? GMEM_MOVEABLE | GMEM_ZEROINIT : GMEM_MOVEABLE;
+}
 
 // Zeroes `count` bytes of the block's memory from `offset`; false when the
 // memory cannot be locked.
@@ -37,14 +41,14 @@ size_t GrownCapacity(size_t capacity, size_t size) {
 
 }  // namespace
 
-MemoryBlock* BlockAllocate(size_t size) {
+MemoryBlock* BlockAllocate(size_t size, BlockFill fill) {
   if (AllocationFaultDue()) return nullptr;
   MemoryBlock* block = static_cast<MemoryBlock*>(std::calloc(1, sizeof(MemoryBlock)));
   if (block == nullptr) return nullptr;
   // A movable block of 0 bytes cannot be locked, so every block has room
   // for at least one.
   const size_t capacity = size == 0 ? 1 : size;
-  block->memory = GlobalAlloc(kMovableZeroed, capacity);
+  block->memory = GlobalAlloc(AllocationFlags(fill), capacity);
   if (block->memory == nullptr) {
     std::free(block);
     return nullptr;
@@ -55,24 +59,37 @@ MemoryBlock* BlockAllocate(size_t size) {
   return block;
 }
 
-bool BlockResize(MemoryBlock* block, size_t size) {
+bool BlockResize(MemoryBlock* block, size_t size, BlockFill fill) {
   if (block == nullptr || !block->owned || AllocationFaultDue()) return false;
-  if (size <= block->capacity) {
-    if (size < block->size && !ZeroBytes(block->memory, size, block->size - size)) return false;
-    block->size = size;
-    return true;
+  if (size > block->capacity) {
+    size_t capacity = GrownCapacity(block->capacity, size);
+    HGLOBAL memory = GlobalReAlloc(block->memory, capacity, GMEM_MOVEABLE);
+    if (memory == nullptr) {
+      capacity = size;
+      memory = GlobalReAlloc(block->memory, capacity, GMEM_MOVEABLE);
+      if (memory == nullptr) return false;
+    }
+    block->memory = memory;
+    block->capacity = capacity;
   }
-  size_t capacity = GrownCapacity(block->capacity, size);
-  HGLOBAL memory = GlobalReAlloc(block->memory, capacity, kMovableZeroed);
-  if (memory == nullptr) {
-    capacity = size;
-    memory = GlobalReAlloc(block->memory, capacity, kMovableZeroed);
-    if (memory == nullptr) return false;
+  // The bytes past the size are unspecified, so added ones are zeroed here
+  // when asked for.
+  if (fill == BlockFill::kZeroed && size > block->size &&
+      !ZeroBytes(block->memory, block->size, size - block->size)) {
+    return false;
   }
-  block->memory = memory;
   block->size = size;
-  block->capacity = capacity;
   return true;
+}
+
+void BlockTrim(MemoryBlock* block) {
+  if (block == nullptr || !block->owned || block->lockCount > 0) return;
+  const size_t capacity = block->size == 0 ? 1 : block->size;
+  if (capacity >= block->capacity) return;
+  HGLOBAL memory = GlobalReAlloc(block->memory, capacity, GMEM_MOVEABLE);
+  if (memory == nullptr) return;
+  block->memory = memory;
+  block->capacity = capacity;
 }
 
 unsigned char* BlockLock(MemoryBlock* block) {

@@ -18,8 +18,9 @@ namespace platform {
 // every time (and a block of 0 bytes still has memory that can be locked).
 //
 // Invariants: memory is a movable global memory object of at least
-// capacity >= size bytes, and for an owned block every byte from size to
-// capacity is zero; lockCount counts BlockLock calls not yet matched by
+// capacity >= size bytes, whose bytes from size to capacity are
+// unspecified (a resize that adds bytes zeroes them when asked to);
+// lockCount counts BlockLock calls not yet matched by
 // BlockUnlock (each one a GlobalLock). A block that is not owned lends the
 // clipboard's memory: it is never resized or freed through the block.
 struct MemoryBlock {
