@@ -140,10 +140,11 @@ inline void RemoveWhenThisProcessEnds(const std::string& path) {
     std::abort();
   }
   if (watcher == 0) {
-    // Out of the terminal's process group, so an interrupt that ends the
-    // fuzzer leaves the watcher to clean up.
+    // Out of the terminal's process group, and deaf to the signals that
+    // end a fuzzer, so that whatever ends the fuzzer leaves the watcher
+    // to clean up (it ends by itself right after).
     setpgid(0, 0);
-    signal(SIGINT, SIG_IGN);
+    for (int ending : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(ending, SIG_IGN);
     close(ends[1]);
     int quiet = open("/dev/null", O_RDWR);
     if (quiet >= 0) {
