@@ -6,7 +6,8 @@
 // too; the model then takes the message's state as it is, and the calls
 // that follow are checked from there. Export and the read-only calls must
 // leave the message exactly as the model has it. Both forms of every call
-// are used, the W forms with characters outside the ANSI code page.
+// are used, the W forms with characters outside the ANSI code page (stored
+// as UTF-8).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -76,18 +77,36 @@ std::string Lower(const std::string& text) {
 std::string AsCString(const std::string& text) { return std::string(text.c_str()); }
 
 // The wide form of `bytes`, one unit a byte; each byte 0x01 becomes a unit
-// outside the ANSI code page (U+20AC), which the W forms turn into '?'.
+// outside the ANSI code page (U+20AC).
 std::u16string Wide(const std::string& bytes) {
   std::u16string wide;
   for (unsigned char c : bytes) wide.push_back(c == 0x01 ? u'\u20ac' : static_cast<char16_t>(c));
   return wide;
 }
 
-// What a W function hands to its A form for `bytes` given as Wide(bytes).
-std::string AnsiOfWide(const std::string& bytes) {
-  std::string ansi;
-  for (char c : bytes) ansi.push_back(c == 0x01 ? '?' : c);
-  return ansi;
+// True when Wide(bytes) holds a character outside the ANSI code page.
+bool OutsideAnsi(const std::string& bytes) { return bytes.find('\x01') != std::string::npos; }
+
+// What a W function that stores header text stores for Wide(bytes), as an
+// A read gives it back: the bytes themselves when the ANSI code page holds
+// every character, else the whole text in UTF-8.
+std::string StoredOfWide(const std::string& bytes) {
+  if (!OutsideAnsi(bytes)) return bytes;
+  std::string utf8;
+  for (unsigned char c : bytes) {
+    const unsigned unit = c == 0x01 ? 0x20AC : c;
+    if (unit < 0x80) {
+      utf8.push_back(static_cast<char>(unit));
+    } else if (unit < 0x800) {
+      utf8.push_back(static_cast<char>(0xC0 | (unit >> 6)));
+      utf8.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+    } else {
+      utf8.push_back(static_cast<char>(0xE0 | (unit >> 12)));
+      utf8.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+      utf8.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+    }
+  }
+  return utf8;
 }
 
 struct ModelField {
@@ -232,10 +251,9 @@ void SetHeader(MessageHandle h, Input* in) {
   std::string value = AsCString(Value(in));
   const int result = wide ? MimeSetMessageHeaderW(h, Wide(name).c_str(), Wide(value).c_str())
                           : MimeSetMessageHeaderA(h, name.c_str(), value.c_str());
-  if (wide) {
-    name = AnsiOfWide(name);
-    value = AnsiOfWide(value);
-  }
+  // A name outside the ANSI code page is no name the model works out.
+  if (wide && OutsideAnsi(name)) return Resync(h);
+  if (wide) value = StoredOfWide(value);
   // An empty value deletes the field, and gives 1 whether or not there was
   // one to delete (or a part to hold it).
   const bool stores = IsValidName(name) && (g_model.HasCurrent() || value.empty());
@@ -253,7 +271,7 @@ void DeleteHeader(MessageHandle h, Input* in) {
   const bool wide = in->Flag();
   std::string name = AsCString(Name(in));
   const int result = wide ? MimeDeleteMessageHeaderW(h, Wide(name).c_str()) : MimeDeleteMessageHeaderA(h, name.c_str());
-  if (wide) name = AnsiOfWide(name);
+  if (wide && OutsideAnsi(name)) return Resync(h);
   const bool found = g_model.HasCurrent() && g_model.Current().fields.erase(Lower(name)) == 1;
   if (result != (found ? 1 : 0)) Fail("delete header " + name + " gave " + std::to_string(result));
 }
@@ -265,7 +283,7 @@ void GetHeader(MessageHandle h, Input* in) {
   const auto present = [](const std::string& key) {
     return g_model.HasCurrent() && g_model.Current().fields.count(Lower(key)) == 1;
   };
-  if ((value != nullptr) != present(name) || (wide != nullptr) != present(AnsiOfWide(name))) {
+  if ((value != nullptr) != present(name) || (!OutsideAnsi(name) && (wide != nullptr) != present(name))) {
     Fail("get header " + name);
   }
 }
@@ -300,8 +318,9 @@ void SetText(MessageHandle h, Input* in) {
     case 2: result = MimeAppendMessageTextA(h, text.c_str()); break;
     default: result = MimeAppendMessageTextW(h, Wide(text).c_str()); break;
   }
-  if (form % 2 == 1) text = AnsiOfWide(text);
-  if (decodes) {
+  // The W forms store text in the part's charset when the platform knows
+  // it, which the model does not work out either.
+  if (decodes || form % 2 == 1) {
     Resync(h);
     return;
   }

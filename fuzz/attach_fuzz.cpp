@@ -47,6 +47,13 @@ std::string ReadBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+bool IsAscii(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c >= 128) return false;
+  }
+  return true;
+}
+
 std::u16string Wide(const std::string& bytes) {
   std::u16string wide;
   for (unsigned char c : bytes) wide.push_back(c);
@@ -151,7 +158,7 @@ struct Scenario {
 Scenario ReadScenario(Input* in) {
   Scenario s;
   s.failure = static_cast<Scenario::Failure>(in->Range(0, 15) < 12 ? 0 : in->Range(1, Scenario::kCount - 1));
-  s.wide = in->Flag();
+  s.wide = in->Flag();  // for an ASCII path only: a W path reaches the file system as UTF-8
   s.plainCall = in->Range(0, 3) == 0;
   s.option = kOptions[in->Pick(std::size(kOptions))];
   if (in->Range(0, 3) == 0) {
@@ -218,7 +225,9 @@ std::string Prepare(MessageHandle h, const Scenario& s, const std::string& bytes
   char text[128];
   MIMEWCHAR wideText[128];
   *type = MimeGetFileContentTypeA(h, path.c_str(), text, sizeof text);
-  if (MimeGetFileContentTypeW(h, Wide(path).c_str(), wideText, 128) != *type) Fail("the W form found another type");
+  if (MimeGetFileContentTypeW(h, Wide(path).c_str(), wideText, 128) != *type && IsAscii(path)) {
+    Fail("the W form found another type");
+  }
   return path;
 }
 
@@ -252,10 +261,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int type = 0;
   const std::string path = Prepare(h, s, bytes, &type);
 
+  const bool wide = s.wide && IsAscii(path);
   const auto kind = s.faultOnAllocation ? ornamail::platform::FaultKind::kAllocation
                                         : ornamail::platform::FaultKind::kFileOperation;
   if (s.faultAt > 0) ornamail::platform::ArmFault(kind, s.faultAt, s.faultRepeats);
-  const int attached = Attach(h, path, s.option, s.wide, s.plainCall);
+  const int attached = Attach(h, path, s.option, wide, s.plainCall);
   const unsigned error = MimeGetLastError();
   const bool deletionFailed = s.faultAt > 0 && !s.faultOnAllocation &&
                               ornamail::platform::InjectedFaultCount(kind) > 0 &&
@@ -267,13 +277,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (attached == 1) {
     if (s.failure != Scenario::kNone) Fail("attaching succeeded where it must fail");
     CheckName(h, path, "attached");
-    CheckExtraction(h, bytes, s.wide, false, "attached");
+    CheckExtraction(h, bytes, wide, false, "attached");
     const std::string exported = g_dir + "/message.eml";
     if (MimeExportMessageA(h, exported.c_str()) != 1) Fail("export failed");
     MessageHandle copy = MimeCreateMessage();
     if (copy == -1 || MimeImportMessageA(copy, exported.c_str()) != 1) Fail("import failed");
     CheckName(copy, path, "exported and imported");
-    CheckExtraction(copy, bytes, !s.wide, true, "exported and imported");
+    CheckExtraction(copy, bytes, !wide, true, "exported and imported");
     MimeDeleteMessage(copy);
   } else {
     if (!IsAttachingError(error)) Fail("attaching failed with a code of another call");

@@ -4,7 +4,9 @@
 // the encoder had room for the whole stored form of a text or structured
 // value, decoding that form must give the value back (in a structured
 // value, quoted strings come back quoted only where they need it, so
-// values with quotes or backslashes are not compared).
+// values with quotes or backslashes are not compared). The UTF-16 reading
+// of W callers runs over every value too, and a value that is UTF-8 must
+// come back as its characters from its utf-8 stored form.
 
 #include <cstdint>
 #include <cstdio>
@@ -13,9 +15,11 @@
 #include <memory>
 #include <string>
 
+#include "core/growing_text.h"
 #include "fuzz_support.h"
 #include "headers/encoded_words.h"
 #include "headers/mime_tables.h"
+#include "platform/utf8.h"
 
 using ornamail::HeaderDecodeMode;
 using ornamail::HeaderValueKind;
@@ -51,6 +55,30 @@ std::string Encode(const std::string& value, int size, HeaderValueKind kind) {
   return std::string(out.get(), length);
 }
 
+// `value` read in UTF-16 from its stored form.
+std::u16string DecodeWide(const std::string& value, HeaderDecodeMode mode) {
+  ornamail::WideText out;
+  if (!ornamail::DecodeHeaderValueWide(value.c_str(), mode, ornamail::TextCharset::kDetect, &out)) {
+    Fail("wide decode failed", value, "");
+  }
+  return std::u16string(out.data() == nullptr ? u"" : out.data(), out.length());
+}
+
+// A UTF-8 value, encoded labelled utf-8 and read back in UTF-16, gives its
+// characters.
+void CheckUtf8RoundTrip(const std::string& value, HeaderValueKind kind, HeaderDecodeMode mode) {
+  if (!ornamail::platform::IsUtf8WithMultibyteSequence(value.data(), value.size())) return;
+  int64_t needed = ornamail::EncodedHeaderValueSize(value.c_str(), ornamail::kCharsetUtf8, kind);
+  if (needed < 1 || needed > 1 << 20) return;
+  std::unique_ptr<char[]> stored(new char[static_cast<size_t>(needed)]);
+  if (!ornamail::EncodeHeaderValue(value.c_str(), stored.get(), static_cast<int>(needed), ornamail::kCharsetUtf8, kind)) {
+    Fail("utf-8 encode failed", value, "");
+  }
+  std::u16string expected(value.size(), u'\0');
+  expected.resize(ornamail::platform::Utf8ToUtf16(value.data(), value.size(), &expected[0], expected.size(), true).written);
+  if (DecodeWide(stored.get(), mode) != expected) Fail("utf-8 encode then wide decode changed the value", value, stored.get());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -69,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (static_cast<int64_t>(cut.size()) >= needed) Fail("cut encoding longer than the needed size", value, cut.c_str());
 
   Decode(value, decodeSize, mode);
+  DecodeWide(value, mode);
 
   if (needed > 1 << 20) return 0;
   std::string whole = Encode(value, static_cast<int>(needed), kind);
@@ -80,5 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (kind == HeaderValueKind::kStructured && value.find_first_of("\"\\") != std::string::npos) return 0;
   std::string back = Decode(whole, static_cast<int>(whole.size()) + 1, mode);
   if (back != value) Fail("encode then decode changed the value", value, back.c_str());
+  CheckUtf8RoundTrip(value, kind, mode);
   return 0;
 }

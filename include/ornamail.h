@@ -14,9 +14,16 @@
  * error alone unless its comment says otherwise.
  *
  * Every function that takes or returns text exists in an A form working on
- * bytes in the ANSI code page and a W form working on UTF-16 text. The W
- * form converts its arguments and calls the A form; when memory for a
- * conversion runs out, it fails as the A form fails, with
+ * bytes and a W form working on UTF-16 text. A forms keep their bytes as
+ * they are; the bytes stand for the ANSI code page unless a charset says
+ * otherwise. W forms lose no character: header text and message text that
+ * the ANSI code page holds exactly go in as its bytes, any other as UTF-8
+ * (header values labelled utf-8); text read in W is converted by the
+ * charset each piece names (an encoded word's, an RFC 2231 parameter's,
+ * the part's Content-Type charset), by the ANSI code page where there is
+ * none or the system cannot convert it; file paths reach the file system
+ * as they are (as UTF-8 on Linux, through the wide file functions on
+ * Windows). When memory for a conversion runs out, a W form fails with
  * MIME_ERROR_OUT_OF_MEMORY, whatever codes its comment lists. Strings that
  * W forms return live in a ring of 128 buffers per message: each stays
  * valid while the message hands out its next 127 wide results, and until
@@ -223,8 +230,11 @@ MIME_EXTERN int MIMEAPI MimeSetMessagePart(MessageHandle handle, int index);
 /* Sets header `name` to `value`, replacing a header of the same name in
  * place or adding one at the first free place of the list. A NULL or empty
  * value deletes the header and returns 1. A value holding bytes 1 to 31 or
- * 128 to 255 is stored for export as RFC 2047 encoded words, labelled with
- * the ANSI code page's charset, and read back as given: the words that hold
+ * 128 to 255 is stored for export as RFC 2047 encoded words, labelled utf-8
+ * when the value is well-formed UTF-8 holding a multi-byte sequence and
+ * with the ANSI code page's charset otherwise, and read back as given
+ * (the W form: in ANSI when the ANSI code page holds every character, else
+ * in UTF-8 labelled utf-8, whatever its bytes look like): the words that hold
  * such bytes, with the white space between them, become one run of encoded
  * words; in address fields a quoted string is encoded whole, so that its
  * commas stay inside the phrase (read back after an import, a phrase is
@@ -238,11 +248,15 @@ MIME_EXTERN int MIMEAPI MimeSetMessagePart(MessageHandle handle, int index);
 MIME_EXTERN int MIMEAPI MimeSetMessageHeaderA(MessageHandle handle, const char* name, const char* value);
 MIME_EXTERN int MIMEAPI MimeSetMessageHeaderW(MessageHandle handle, const MIMEWCHAR* name, const MIMEWCHAR* value);
 
-/* The readable value of header `name` (encoded words decoded), or NULL
- * (MIME_ERROR_INVALID_HEADER when there is none). The A string belongs to
- * the library and stays valid until the header is set again or deleted,
- * its part is deleted, or the message is reset or deleted; the W string is
- * a ring buffer (see above). */
+/* The readable value of header `name`, or NULL (MIME_ERROR_INVALID_HEADER
+ * when there is none): encoded words decoded, the white space between two
+ * of them dropped, however much. The A form gives the bytes the words
+ * carry, whatever their charsets (a value set here: the bytes as given);
+ * the W form converts each word by its own charset, adjacent words of one
+ * charset together (a value set here: the text as given). The A string
+ * belongs to the library and stays valid until the header is set again or
+ * deleted, its part is deleted, or the message is reset or deleted; the W
+ * string is a ring buffer (see above). */
 MIME_EXTERN const char* MIMEAPI MimeGetMessageHeaderA(MessageHandle handle, const char* name);
 MIME_EXTERN const MIMEWCHAR* MIMEAPI MimeGetMessageHeaderW(MessageHandle handle, const MIMEWCHAR* name);
 
@@ -258,7 +272,8 @@ MIME_EXTERN int MIMEAPI MimeDeleteMessageHeaderW(MessageHandle handle, const MIM
  * cannot be read). Returns 1, or 0 at the end of the list (no error set;
  * the next call starts again at the first header) and on failure
  * (MIME_ERROR_INVALID_PARAMETER for a NULL name buffer or a size below 1).
- * W sizes count wide characters. */
+ * W sizes count wide characters; the W value is that of
+ * MimeGetMessageHeaderW, never cut between the halves of a surrogate pair. */
 MIME_EXTERN int MIMEAPI MimeGetFirstMessageHeaderA(MessageHandle handle, char* name, int nameSize, char* value, int valueSize);
 MIME_EXTERN int MIMEAPI MimeGetFirstMessageHeaderW(MessageHandle handle, MIMEWCHAR* name, int nameSize, MIMEWCHAR* value, int valueSize);
 MIME_EXTERN int MIMEAPI MimeGetNextMessageHeaderA(MessageHandle handle, char* name, int nameSize, char* value, int valueSize);
@@ -300,7 +315,11 @@ MIME_EXTERN int MIMEAPI MimeSetMessageVersionW(MessageHandle handle, const MIMEW
  * encoding is quoted-printable, each stored text is decoded on its own
  * (an escape is never joined across two calls), zero bytes are dropped,
  * and the text is stored as given when it does not decode. Offsets and
- * sizes count bytes, in the W forms too.
+ * sizes count bytes, in the W forms too. The W forms convert text to and
+ * from the charset that the charset parameter of the part's Content-Type
+ * names, when the library knows it and the system can convert it (a
+ * character the charset lacks is stored as '?'); otherwise, and for
+ * us-ascii, the ANSI code page's.
  */
 
 /* Stores `text` in the current part's text. A negative `position`, or one
@@ -324,10 +343,14 @@ MIME_EXTERN int MIMEAPI MimeAppendMessageTextW(MessageHandle handle, const MIMEW
  * a negative offset, a size below 1, no text, or an offset at or past the
  * end, and on failure (MIME_ERROR_INVALID_HANDLE, MIME_ERROR_INVALID_PART).
  * To read a long text, start at offset 0 and raise the offset by each
- * result until 0 comes back. The W form converts the bytes copied and the
- * zero after them, so its buffer must hold size + 1 wide characters; it
- * checks buffer, offset and size before the handle, and leaves the buffer
- * untouched when it returns 0. */
+ * result until 0 comes back. The W form converts the bytes it reads and
+ * writes a zero after them, so its buffer must hold size + 1 wide
+ * characters. It reads whole characters: a character that the piece would
+ * cut is left for the next read, unless it is all the piece holds (it then
+ * reads as U+FFFD), and the result counts the bytes read, so raising the
+ * offset by each result reads every character once. It checks buffer,
+ * offset and size before the handle, and leaves the buffer untouched when
+ * it returns 0. */
 MIME_EXTERN int MIMEAPI MimeGetMessageTextA(MessageHandle handle, int offset, char* buffer, int size);
 MIME_EXTERN int MIMEAPI MimeGetMessageTextW(MessageHandle handle, int offset, MIMEWCHAR* buffer, int size);
 
@@ -341,8 +364,8 @@ MIME_EXTERN int MIMEAPI MimeGetMessageTextW(MessageHandle handle, int offset, MI
  * *position, a length below 1 or a length beyond the bytes of `text` (no
  * error set); returns 0 with *position -1 when there is no current part
  * (MIME_ERROR_INVALID_PART), no text, or *position is at or past its end.
- * The W form's length counts bytes of the text converted to the ANSI code
- * page. */
+ * The W form's length counts bytes of the text converted as
+ * MimeSetMessageTextW converts it. */
 MIME_EXTERN int MIMEAPI MimeCompareMessageTextA(MessageHandle handle, int* position, const char* text, int length,
                                                 int caseSensitive);
 MIME_EXTERN int MIMEAPI MimeCompareMessageTextW(MessageHandle handle, int* position, const MIMEWCHAR* text,
@@ -437,7 +460,9 @@ MIME_EXTERN const MIMEWCHAR* MIMEAPI MimeGetMessageBoundaryW(MessageHandle handl
  * failing one stay applied and the bytes after it are not looked at. The W
  * form converts exactly `count` characters, needs no terminating zero, and
  * fails with MIME_ERROR_PARSE_MESSAGE for a NULL text or a negative count
- * before it looks at the handle. */
+ * before it looks at the handle. It parses the text as ANSI when the ANSI
+ * code page holds all of it, else as UTF-8 (each call on its own), and a
+ * field line stores its 8-bit text labelled accordingly. */
 MIME_EXTERN int MIMEAPI MimeParseBufferA(MessageHandle handle, const char* text, int length);
 MIME_EXTERN int MIMEAPI MimeParseBufferW(MessageHandle handle, const MIMEWCHAR* text, int count);
 
@@ -449,7 +474,8 @@ MIME_EXTERN int MIMEAPI MimeParseBufferW(MessageHandle handle, const MIMEWCHAR* 
  * was stored or ignored; 0 with MIME_ERROR_INVALID_HANDLE,
  * MIME_ERROR_PARSE_MESSAGE for a NULL or empty line or a continuation line
  * with no field to continue, MIME_ERROR_OUT_OF_MEMORY, or the error of
- * MimeSetMessageHeaderA. */
+ * MimeSetMessageHeaderA. The W form stores the line's text as
+ * MimeSetMessageHeaderW does. */
 MIME_EXTERN int MIMEAPI MimeParseHeaderA(MessageHandle handle, const char* line);
 MIME_EXTERN int MIMEAPI MimeParseHeaderW(MessageHandle handle, const MIMEWCHAR* line);
 
@@ -464,7 +490,8 @@ MIME_EXTERN int MIMEAPI MimeParseHeaderW(MessageHandle handle, const MIMEWCHAR* 
  * MIME_ERROR_INVALID_HANDLE, MIME_ERROR_IMPORT_MESSAGE (file missing, not a
  * regular file, unreadable or failing part way; clipboard without text),
  * MIME_ERROR_CLIPBOARD (clipboard busy), or the parser's error. After a
- * failure the message holds what was parsed up to it. */
+ * failure the message holds what was parsed up to it. The file's 8-bit
+ * field lines are labelled as MimeSetMessageHeaderA labels values. */
 MIME_EXTERN int MIMEAPI MimeImportMessageA(MessageHandle handle, const char* fileName);
 MIME_EXTERN int MIMEAPI MimeImportMessageW(MessageHandle handle, const MIMEWCHAR* fileName);
 
@@ -557,7 +584,10 @@ MIME_EXTERN int MIMEAPI MimeParseDateW(const MIMEWCHAR* text, int localTime, int
  * 2147483647 bytes); MIME_ERROR_OUT_OF_MEMORY (also when one of the
  * part's fields cannot be stored). No temporary file remains, and no
  * attachment part is left after a failure; a message turned multipart
- * stays so when a later step fails. */
+ * stays so when a later step fails. The W forms reach the file by its path
+ * as it is; the part is labelled with the file's name in ANSI when the ANSI
+ * code page holds it, else in UTF-8 (filename*=utf-8''..., name="=?utf-8?Q?...?="),
+ * and a uuencoded file's begin line carries the name the same way. */
 MIME_EXTERN int MIMEAPI MimeAttachFileExA(MessageHandle handle, const char* path, unsigned option);
 MIME_EXTERN int MIMEAPI MimeAttachFileExW(MessageHandle handle, const MIMEWCHAR* path, unsigned option);
 /* MimeAttachFileExA/W with MIME_ATTACH_DEFAULT. */
@@ -575,7 +605,8 @@ MIME_EXTERN int MIMEAPI MimeAttachFileW(MessageHandle handle, const MIMEWCHAR* p
  * Content-Type (both in their RFC 2231 forms too, charset and language
  * dropped, sections joined, which win over the plain form; a plain one
  * with encoded words decoded; the bytes as they are, whatever the
- * charset), and, in a part with an
+ * charset; the W form converts them by the charset the parameter or the
+ * encoded word names), and, in a part with an
  * X-Attachments or X-MS-Attachment field, a line "begin NNN name" among the
  * first 64 lines of its text. The name is returned as found, directories
  * included. Returns 0: MIME_ERROR_INVALID_HANDLE, MIME_ERROR_INVALID_PARAMETER
@@ -600,7 +631,9 @@ MIME_EXTERN int MIMEAPI MimeGetAttachedFileNameW(MessageHandle handle, MIMEWCHAR
  * keeps what was decoded); MIME_ERROR_INVALID_FILE_NAME (no target and no
  * usable name, that is none, "", "." or ".."; an unencoded target that
  * cannot be created); MIME_ERROR_OUT_OF_MEMORY (no target and the part's
- * name cannot be read). No temporary file remains. */
+ * name cannot be read). No temporary file remains. The W form writes to its
+ * target path as it is, and names a file it takes from the part by the
+ * characters of MimeGetAttachedFileNameW. */
 MIME_EXTERN int MIMEAPI MimeExtractFileA(MessageHandle handle, const char* target);
 MIME_EXTERN int MIMEAPI MimeExtractFileW(MessageHandle handle, const MIMEWCHAR* target);
 
@@ -622,8 +655,9 @@ MIME_EXTERN int MIMEAPI MimeExtractFileW(MessageHandle handle, const MIMEWCHAR* 
  * top-level type (buffer untouched), a table type without identifier such
  * as model/vrml (buffer filled), a file that cannot be read or is empty.
  * Returns 0 with MIME_ERROR_INVALID_HANDLE, or MIME_ERROR_INVALID_PARAMETER
- * for a NULL name. The W form always leaves a terminated string in a
- * buffer it was given, empty when the A form wrote nothing. */
+ * for a NULL name. The W form reads the file by its path as it is, looks
+ * the extension up in ANSI, and always leaves a terminated string in a
+ * buffer it was given, empty when nothing was found. */
 MIME_EXTERN int MIMEAPI MimeGetFileContentTypeA(MessageHandle handle, const char* fileName, char* buffer, int size);
 MIME_EXTERN int MIMEAPI MimeGetFileContentTypeW(MessageHandle handle, const MIMEWCHAR* fileName, MIMEWCHAR* buffer,
                                                 int size);

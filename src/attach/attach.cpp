@@ -92,12 +92,18 @@ struct AttachmentData {
 // block. Returns 0 with the data, or the error code of the failure (nothing
 // is left allocated then). A temporary file that cannot be made fails the
 // encoding, as it did when the encoded text went through one.
-uint32_t EncodeFile(int32_t encoding, const char* path, int64_t fileSize, AttachmentData* data) {
+uint32_t EncodeFile(int32_t encoding, const platform::Path& path, int64_t fileSize, AttachmentData* data) {
   if (!TemporaryFileCanBeMade()) return MIME_ERROR_ENCODE_ATTACHMENT;
   platform::MemoryBlock* block = nullptr;
   int64_t length = 0;
-  const int result = encoding == kEncodingBase64 ? Base64EncodeFileToBlock(path, fileSize, &block, &length)
-                                                 : UuencodeFileToBlock(path, fileSize, &block, &length);
+  int result = kDriverFailed;
+  if (encoding == kEncodingBase64) {
+    result = Base64EncodeFileToBlock(path, fileSize, &block, &length);
+  } else {
+    const PathName beginName(UuencodeNameOfPath(path.text), path.utf8);
+    if (beginName.failed()) return MIME_ERROR_OUT_OF_MEMORY;
+    result = UuencodeFileToBlock(path, beginName.text(), fileSize, &block, &length);
+  }
   if (result == kDriverNoBlock) return MIME_ERROR_OUT_OF_MEMORY;
   if (result != kDriverSucceeded) return MIME_ERROR_ENCODE_ATTACHMENT;
   if (length < 1 || !FitsInInt(length)) {
@@ -112,7 +118,7 @@ uint32_t EncodeFile(int32_t encoding, const char* path, int64_t fileSize, Attach
 // Reads the file at `path`, `size` bytes, into a new block. Returns 0 with
 // the data, or the error code of the failure (nothing is left allocated
 // then).
-uint32_t LoadDataFile(const char* path, int64_t size, AttachmentData* data) {
+uint32_t LoadDataFile(const platform::Path& path, int64_t size, AttachmentData* data) {
   platform::File* file = platform::FileOpenRead(path);
   if (file == nullptr) return MIME_ERROR_ATTACH_FILE;
   if (size < 1 || !FitsInInt(size)) {
@@ -238,11 +244,13 @@ char* PrefixedQuotedName(const char* before, const char* prefix, const char* nam
 // disposition as a quoted string; a name with bytes outside printable
 // ASCII also goes into the Content-Type, for readers that look only there
 // (the header list writes both in the forms those fields take for such
-// bytes). False with MIME_ERROR_OUT_OF_MEMORY when a field cannot be
-// stored: without its fields the part would be read as plain text.
+// bytes, labelled by the name's charset). False with
+// MIME_ERROR_OUT_OF_MEMORY when a field cannot be stored: without its
+// fields the part would be read as plain text.
 bool LabelAttachmentPart(MessageRecord* message, const char* typeText, int32_t encoding,
-                         const char* fileName, int32_t dataSize) {
+                         const PathName& name, int32_t dataSize) {
   const int part = message->currentPart;
+  const char* fileName = name.text();
   const bool namedType = NameNeedsEncoding(fileName);
   char* contentType = namedType ? PrefixedQuotedName(typeText, kNameParameterPrefix, fileName) : nullptr;
   char* disposition = PrefixedQuotedName("", kDispositionPrefix, fileName);
@@ -255,9 +263,9 @@ bool LabelAttachmentPart(MessageRecord* message, const char* typeText, int32_t e
   char length[24];
   platform::FormatText(length, sizeof length, "%ld", static_cast<long>(dataSize));
   const bool labelled =
-      SetHeaderField(message, part, kContentTypeName, namedType ? contentType : typeText) &&
+      SetHeaderField(message, part, kContentTypeName, namedType ? contentType : typeText, name.charset()) &&
       SetHeaderField(message, part, kTransferEncodingName, TransferEncodingNameForId(encoding)) &&
-      SetHeaderField(message, part, "Content-Disposition", disposition) &&
+      SetHeaderField(message, part, "Content-Disposition", disposition, name.charset()) &&
       SetHeaderField(message, part, "Content-Length", length);
   platform::Free(contentType);
   platform::Free(disposition);
@@ -290,7 +298,9 @@ int Fail(uint32_t code) {
   return 0;
 }
 
-int AttachFile(MessageRecord* message, const char* path, unsigned option) {
+// Attaches the file at `path`; the names it is labelled with come from the
+// path's text (PathName).
+int AttachFile(MessageRecord* message, const platform::Path& path, unsigned option) {
   const MessagePart* container = LookUpPart(message, 0);
   if (container == nullptr) return 0;
   if (container->contentType == kContentTypeMultipart && message->boundaries[message->boundaryDepth] == nullptr) {
@@ -306,7 +316,8 @@ int AttachFile(MessageRecord* message, const char* path, unsigned option) {
   const int32_t encoding = ChooseTransferEncoding(contentType, option);
   if (encoding == kNoIdentifier) return Fail(MIME_ERROR_UNKNOWN_FILE_TYPE);
   if (!FitsInInt(MinimumEncodedSize(encoding, fileSize))) return Fail(MIME_ERROR_ATTACH_FILE);
-  const char* fileName = AttachmentNameOfPath(path);
+  const PathName fileName(AttachmentNameOfPath(path.text), path.utf8);
+  if (fileName.failed()) return 0;
 
   AttachmentData data;
   const uint32_t loadError = encoding == kEncoding7bit ? LoadDataFile(path, fileSize, &data)
@@ -320,6 +331,17 @@ int AttachFile(MessageRecord* message, const char* path, unsigned option) {
     return 0;
   }
   return 1;
+}
+
+// The W forms: the path reaches the file system as it is (UTF-8 on POSIX,
+// the wide file functions on Windows); the attachment is labelled with its
+// name in ANSI when the ANSI code page holds it, else in UTF-8.
+int AttachWidePath(MessageHandle handle, const MIMEWCHAR* path, unsigned option) {
+  Utf8Argument utf8Path(path);
+  if (utf8Path.failed()) return 0;
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr || path == nullptr) return 0;
+  return AttachFile(message, utf8Path.path(), option);
 }
 
 }  // namespace
@@ -343,15 +365,11 @@ MIME_EXTERN int MIMEAPI MimeAttachFileA(MessageHandle handle, const char* path) 
 }
 
 MIME_EXTERN int MIMEAPI MimeAttachFileExW(MessageHandle handle, const MIMEWCHAR* path, unsigned option) {
-  AnsiArgument ansiPath(path);
-  if (ansiPath.failed()) return 0;
-  return MimeAttachFileExA(handle, ansiPath.get(), option);
+  return AttachWidePath(handle, path, option);
 }
 
 MIME_EXTERN int MIMEAPI MimeAttachFileW(MessageHandle handle, const MIMEWCHAR* path) {
-  AnsiArgument ansiPath(path);
-  if (ansiPath.failed()) return 0;
-  return MimeAttachFileA(handle, ansiPath.get());
+  return AttachWidePath(handle, path, MIME_ATTACH_DEFAULT);
 }
 
 }  // extern "C"

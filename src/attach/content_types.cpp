@@ -223,7 +223,7 @@ long ReadFileStart(platform::File* file, unsigned char* bytes, size_t size) {
 
 // The content test: text when every one of the first bytes is white space
 // or printable ASCII; 0 for a file that cannot be opened or is empty.
-int32_t TypeFromContent(const char* fileName, char* buffer, int size) {
+int32_t TypeFromContent(const platform::Path& fileName, char* buffer, int size) {
   platform::File* file = platform::FileOpenRead(fileName);
   if (file == nullptr) return kNoIdentifier;
   unsigned char bytes[kContentSniffSize];
@@ -332,9 +332,12 @@ int SetFileContentType(MessageRecord* message, int32_t contentType, const char* 
 
 }  // namespace
 
-int32_t LookUpFileContentType(const MessageRecord* message, const char* fileName, char* buffer,
+int32_t LookUpFileContentType(const MessageRecord* message, const platform::Path& fileName, char* buffer,
                               int size) {
-  const char* extension = std::strrchr(BaseNameOfPath(fileName), '.');
+  // A W caller's extension is looked up in ANSI, as registrations and the
+  // registry hold it.
+  const PathName name(std::strrchr(BaseNameOfPath(fileName.text), '.'), fileName.utf8);
+  const char* extension = name.text();
   if (extension != nullptr) {
     int32_t id = kNoIdentifier;
     if (TypeFromRegistrations(message, extension, buffer, size, &id)) return id;
@@ -361,14 +364,22 @@ MIME_EXTERN int MIMEAPI MimeGetFileContentTypeA(MessageHandle handle, const char
   return LookUpFileContentType(message, fileName, buffer, size);
 }
 
+// The W form reads the file by its path as it is, and looks its extension
+// up in ANSI.
 MIME_EXTERN int MIMEAPI MimeGetFileContentTypeW(MessageHandle handle, const MIMEWCHAR* fileName,
                                                 MIMEWCHAR* buffer, int size) {
-  AnsiArgument ansiName(fileName);
-  if (ansiName.failed()) return 0;
-  if (buffer == nullptr || size < 1) return MimeGetFileContentTypeA(handle, ansiName.get(), nullptr, 0);
+  Utf8Argument utf8Name(fileName);
+  if (utf8Name.failed()) return 0;
+  const MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  if (fileName == nullptr) {
+    SetLastErrorCode(MIME_ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (buffer == nullptr || size < 1) return LookUpFileContentType(message, utf8Name.path(), nullptr, 0);
   AnsiBuffer ansiText(static_cast<size_t>(size) + 1);
   if (ansiText.failed()) return 0;
-  const int result = MimeGetFileContentTypeA(handle, ansiName.get(), ansiText.data(), size);
+  const int result = LookUpFileContentType(message, utf8Name.path(), ansiText.data(), size);
   // The narrow buffer starts zero-filled, so a lookup that wrote nothing
   // gives an empty string, and a type text without an identifier (result
   // 0) comes through as the A form gives it.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/records.h"
+#include "platform/platform.h"
 
 namespace ornamail {
 
@@ -20,7 +21,7 @@ constexpr int kContentTypeTextSize = 128;
 // and terminated. A result of 0 leaves the buffer alone, except for a
 // built-in row whose top-level type has no ContentTypeId ("model/vrml"),
 // whose text is copied. Sets no error code.
-int32_t LookUpFileContentType(const MessageRecord* message, const char* fileName, char* buffer,
+int32_t LookUpFileContentType(const MessageRecord* message, const platform::Path& fileName, char* buffer,
                               int size);
 
 }  // namespace ornamail

@@ -5,6 +5,7 @@
 
 #include "attach/file_codecs.h"
 #include "attach/path_names.h"
+#include "codec/charsets.h"
 #include "core/errors.h"
 #include "core/message_store.h"
 #include "core/temp_file.h"
@@ -16,6 +17,7 @@
 #include "headers/parameters.h"
 #include "ornamail.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 #include "text/message_text.h"
 
 namespace ornamail {
@@ -105,27 +107,69 @@ void DecodeNameInto(const char* raw, char* buffer, int size) {
   CopyBounded(buffer, size, decoded);
 }
 
+// Where a name found for the part goes: the A caller's buffer, holding the
+// name's bytes as the message gives them.
+class AnsiName {
+ public:
+  AnsiName(char* buffer, int size) : buffer_(buffer), size_(size) {}
+  // An extended (RFC 2231) name, as it decodes.
+  void Extended(const char* bytes, ParameterCharset) { CopyBounded(buffer_, size_, bytes); }
+  // A plain one, with its encoded words decoded.
+  void Plain(const char* raw, TextCharset) { DecodeNameInto(raw, buffer_, size_); }
+  // The longest name taken from a begin line, terminator included.
+  int BeginLineSize() const { return size_ < kAttachedNameSize ? size_ : kAttachedNameSize; }
+  void BeginLine(const char* raw) { DecodeNameInto(raw, buffer_, size_); }
+  bool failed() const { return false; }
+
+ private:
+  char* buffer_;
+  int size_;
+};
+
+// The same for a W caller: the name's characters in UTF-16, each part of
+// it read in the charset it names (an extended name's, an encoded word's;
+// plain bytes as the field's text is), the ANSI code page where the charset
+// is unknown.
+class WideName {
+ public:
+  explicit WideName(WideText* out) : out_(out) {}
+  void Extended(const char* bytes, ParameterCharset charset) {
+    AppendDecodedOrAnsi(FindCharset(charset.name, charset.length), bytes, std::strlen(bytes), out_);
+  }
+  void Plain(const char* raw, TextCharset fieldCharset) {
+    DecodeHeaderValueWide(raw, HeaderDecodeMode::kPlain, fieldCharset, out_);
+  }
+  int BeginLineSize() const { return kAttachedNameSize; }
+  void BeginLine(const char* raw) { DecodeHeaderValueWide(raw, HeaderDecodeMode::kPlain, TextCharset::kDetect, out_); }
+  bool failed() const { return out_->failed(); }
+
+ private:
+  WideText* out_;
+};
+
 // The readable value of a field of the current part that may hold the
-// name, or null. `outOfMemory` is set when the field exists but memory ran
-// out reading it: the search must stop there rather than take a name from
-// a later source.
-const char* NameSourceField(MessageRecord* message, const char* name, bool* outOfMemory) {
+// name, or null, and what its bytes are (`charset`). `outOfMemory` is set
+// when the field exists but memory ran out reading it: the search must
+// stop there rather than take a name from a later source.
+const char* NameSourceField(MessageRecord* message, const char* name, bool* outOfMemory, TextCharset* charset) {
   const char* value = GetHeaderField(message, message->currentPart, name);
   if (value == nullptr && LastErrorCode() == MIME_ERROR_OUT_OF_MEMORY) *outOfMemory = true;
+  *charset = value != nullptr ? FindHeader(message->parts[message->currentPart], name)->displayCharset
+                              : TextCharset::kDetect;
   return value;
 }
 
-// Copies the parameter `parameter` of `value` in any form into the
-// caller's buffer: an extended (RFC 2231) name as it decodes, a plain one
-// with its encoded words decoded.
-bool CopyNameParameter(const char* value, const char* parameter, char* buffer, int size) {
+// Gives the parameter `parameter` of `value` in any form to `out`.
+template <typename Out>
+bool TakeNameParameter(const char* value, TextCharset charset, const char* parameter, Out& out) {
   char raw[kAttachedNameSize];
-  switch (GetParameterAnyForm(value, parameter, raw, kAttachedNameSize, kAttachedNameSize)) {
+  ParameterCharset extendedCharset;
+  switch (GetParameterAnyForm(value, parameter, raw, kAttachedNameSize, kAttachedNameSize, &extendedCharset)) {
     case ParameterForm::kExtended:
-      CopyBounded(buffer, size, raw);
+      out.Extended(raw, extendedCharset);
       return true;
     case ParameterForm::kPlain:
-      DecodeNameInto(raw, buffer, size);
+      out.Plain(raw, charset);
       return true;
     case ParameterForm::kNone:
       break;
@@ -133,18 +177,21 @@ bool CopyNameParameter(const char* value, const char* parameter, char* buffer, i
   return false;
 }
 
-// The filename parameter of a Content-Disposition of type attachment, into
-// the caller's buffer.
-bool NameFromDisposition(MessageRecord* message, char* buffer, int size, bool* outOfMemory) {
-  const char* value = NameSourceField(message, "Content-Disposition", outOfMemory);
+// The filename parameter of a Content-Disposition of type attachment.
+template <typename Out>
+bool NameFromDisposition(MessageRecord* message, Out& out, bool* outOfMemory) {
+  TextCharset charset;
+  const char* value = NameSourceField(message, "Content-Disposition", outOfMemory, &charset);
   return value != nullptr && EqualsIgnoreCaseN(value, "attachment", 10) &&
-         CopyNameParameter(value, "filename", buffer, size);
+         TakeNameParameter(value, charset, "filename", out);
 }
 
-// The name parameter of the Content-Type, into the caller's buffer.
-bool NameFromContentType(MessageRecord* message, char* buffer, int size, bool* outOfMemory) {
-  const char* value = NameSourceField(message, "Content-Type", outOfMemory);
-  return value != nullptr && CopyNameParameter(value, "name", buffer, size);
+// The name parameter of the Content-Type.
+template <typename Out>
+bool NameFromContentType(MessageRecord* message, Out& out, bool* outOfMemory) {
+  TextCharset charset;
+  const char* value = NameSourceField(message, "Content-Type", outOfMemory, &charset);
+  return value != nullptr && TakeNameParameter(value, charset, "name", out);
 }
 
 // The name on a begin line of a part announced by X-Attachments or
@@ -155,25 +202,44 @@ bool NameFromBeginLine(MessageRecord* message, char* raw, int size) {
   if (FindHeader(part, "X-Attachments") == nullptr && FindHeader(part, "X-MS-Attachment") == nullptr) return false;
   char line[kBeginPrefixLength + kAttachedNameSize];
   if (!FindBeginLine(part, line, sizeof line)) return false;
-  CopyBounded(raw, size < kAttachedNameSize ? size : kAttachedNameSize, line + kBeginPrefixLength);
+  CopyBounded(raw, size, line + kBeginPrefixLength);
   return true;
 }
 
-int GetAttachedFileName(MessageRecord* message, char* buffer, int size) {
+// Looks for the part's name in its sources, in order, and gives the first
+// found to `out`: 1, or 0 with MIME_ERROR_INVALID_FILE_NAME (no name) or
+// MIME_ERROR_OUT_OF_MEMORY.
+template <typename Out>
+int FindAttachedFileName(MessageRecord* message, Out& out) {
   bool outOfMemory = false;
-  if (NameFromDisposition(message, buffer, size, &outOfMemory)) return 1;
-  if (outOfMemory) return 0;
-  SetLastErrorCode(0);
-  if (NameFromContentType(message, buffer, size, &outOfMemory)) return 1;
-  if (outOfMemory) return 0;
-  SetLastErrorCode(0);
-  char raw[kAttachedNameSize];
-  if (NameFromBeginLine(message, raw, size)) {
-    DecodeNameInto(raw, buffer, size);
-    return 1;
+  bool found = NameFromDisposition(message, out, &outOfMemory);
+  if (!found && !outOfMemory) {
+    SetLastErrorCode(0);
+    found = NameFromContentType(message, out, &outOfMemory);
   }
-  SetLastErrorCode(MIME_ERROR_INVALID_FILE_NAME);
-  return 0;
+  if (!found && !outOfMemory) {
+    SetLastErrorCode(0);
+    char raw[kAttachedNameSize];
+    found = NameFromBeginLine(message, raw, out.BeginLineSize());
+    if (found) out.BeginLine(raw);
+    if (!found) SetLastErrorCode(MIME_ERROR_INVALID_FILE_NAME);
+  }
+  if (found && out.failed()) {
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return 0;
+  }
+  return found ? 1 : 0;
+}
+
+int GetAttachedFileName(MessageRecord* message, char* buffer, int size) {
+  AnsiName out(buffer, size);
+  return FindAttachedFileName(message, out);
+}
+
+// The name in UTF-16, appended to `name`.
+int GetAttachedFileNameWide(MessageRecord* message, WideText* name) {
+  WideName out(name);
+  return FindAttachedFileName(message, out);
 }
 
 // ---------------------------------------------------------------------------
@@ -181,16 +247,41 @@ int GetAttachedFileName(MessageRecord* message, char* buffer, int size) {
 
 // The file to extract into: `target` when one is given, used as given;
 // else the part's attached name reduced to a safe file name in the current
-// directory (ReduceToSafeFileName), since the message may be hostile. Null
-// with MIME_ERROR_INVALID_FILE_NAME when there is no name, or when it
+// directory (ReduceToSafeFileName), since the message may be hostile: for
+// an A caller its bytes as the message gives them, for a W caller (whose
+// target is UTF-8) its characters, as UTF-8 for the file system. A null
+// text with MIME_ERROR_INVALID_FILE_NAME when there is no name, or when it
 // names no file of its own ("", ".", ".."), or with
-// MIME_ERROR_OUT_OF_MEMORY when a field naming it cannot be read.
-const char* ChooseTarget(MessageRecord* message, const char* target, char* nameBuffer) {
-  if (target != nullptr && target[0] != 0) return target;
-  if (GetAttachedFileName(message, nameBuffer, kAttachedNameSize) == 0) return nullptr;
-  const char* name = ReduceToSafeFileName(nameBuffer);
-  if (name == nullptr) SetLastErrorCode(MIME_ERROR_INVALID_FILE_NAME);
-  return name;
+// MIME_ERROR_OUT_OF_MEMORY when a field naming it cannot be read. The name
+// lives in `nameBuffer`.
+platform::Path ChooseTarget(MessageRecord* message, const platform::Path& target, ByteText* nameBuffer) {
+  if (target.text != nullptr && target.text[0] != 0) return target;
+  platform::Path none(nullptr);
+  if (!target.utf8) {
+    char* buffer = nameBuffer->Reserve(kAttachedNameSize);
+    if (buffer == nullptr) {
+      SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+      return none;
+    }
+    if (GetAttachedFileName(message, buffer, kAttachedNameSize) == 0) return none;
+  } else {
+    WideText name;
+    if (GetAttachedFileNameWide(message, &name) == 0) return none;
+    const size_t length = platform::Utf16ToUtf8(name.data(), name.length(), nullptr, 0).written;
+    char* buffer = nameBuffer->Reserve(length);
+    if (buffer == nullptr) {
+      SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+      return none;
+    }
+    platform::Utf16ToUtf8(name.data(), name.length(), buffer, length);
+    buffer[length] = 0;
+  }
+  const char* name = ReduceToSafeFileName(nameBuffer->data());
+  if (name == nullptr) {
+    SetLastErrorCode(MIME_ERROR_INVALID_FILE_NAME);
+    return none;
+  }
+  return target.utf8 ? platform::Path::Utf8(name) : platform::Path(name);
 }
 
 // Writes the part's whole text into the open file; false when a write
@@ -203,7 +294,7 @@ bool WritePartText(const MessagePart* part, platform::File* file) {
 
 // Writes the part's text into a new file at `path`, closing it; false when
 // the file cannot be created or written.
-bool WritePartTextToFile(const MessagePart* part, const char* path) {
+bool WritePartTextToFile(const MessagePart* part, const platform::Path& path) {
   platform::File* file = platform::FileCreate(path);
   if (file == nullptr) return false;
   const bool written = WritePartText(part, file);
@@ -214,7 +305,7 @@ bool WritePartTextToFile(const MessagePart* part, const char* path) {
 // Decodes the text of an encoded part straight into the target. A text
 // part's quoted-printable text was decoded when it was stored, so it is
 // written as it stands.
-int DecodeIntoTarget(const MessagePart* part, int32_t encoding, const char* target) {
+int DecodeIntoTarget(const MessagePart* part, int32_t encoding, const platform::Path& target) {
   if (encoding == kEncodingQuotedPrintable && IsQuotedPrintableTextPart(part)) {
     return WritePartTextToFile(part, target) ? kDriverSucceeded : kDriverFailed;
   }
@@ -235,10 +326,10 @@ int Fail(uint32_t code) {
   return 0;
 }
 
-int ExtractEncoded(MessageRecord* message, const MessagePart* part, int32_t encoding, const char* target) {
-  char name[kAttachedNameSize];
-  target = ChooseTarget(message, target, name);
-  if (target == nullptr) return 0;
+int ExtractEncoded(MessageRecord* message, const MessagePart* part, int32_t encoding, const platform::Path& given) {
+  ByteText name;
+  const platform::Path target = ChooseTarget(message, given, &name);
+  if (target.text == nullptr) return 0;
   // The text is decoded from memory; a temporary file that cannot be made
   // still fails the call, as it did when the text went through one.
   if (!TemporaryFileCanBeMade()) return Fail(MIME_ERROR_DECODE_ATTACHMENT);
@@ -248,12 +339,12 @@ int ExtractEncoded(MessageRecord* message, const MessagePart* part, int32_t enco
   return 1;
 }
 
-int ExtractUnencoded(MessageRecord* message, const MessagePart* part, const char* target) {
-  char name[kAttachedNameSize];
-  const bool targetGiven = target != nullptr && target[0] != 0;
+int ExtractUnencoded(MessageRecord* message, const MessagePart* part, const platform::Path& given) {
+  ByteText name;
+  const bool targetGiven = given.text != nullptr && given.text[0] != 0;
   if (!targetGiven && part->isAttachment == 0) return Fail(MIME_ERROR_INVALID_FILE_NAME);
-  target = ChooseTarget(message, target, name);
-  if (target == nullptr) return 0;
+  const platform::Path target = ChooseTarget(message, given, &name);
+  if (target.text == nullptr) return 0;
   platform::File* file = platform::FileCreate(target);
   if (file == nullptr) return Fail(MIME_ERROR_INVALID_FILE_NAME);
   const bool written = WritePartText(part, file);
@@ -267,7 +358,9 @@ bool IsEncodedForExtraction(int32_t encoding) {
   return encoding == kEncodingQuotedPrintable || encoding == kEncodingBase64 || encoding == kEncodingUuencode;
 }
 
-int ExtractFile(MessageRecord* message, const char* target) {
+// Extracts into `target`: an A caller's path, or a W caller's as UTF-8
+// (also when it is null: the name then comes from the part in UTF-16).
+int ExtractFile(MessageRecord* message, const platform::Path& target) {
   const MessagePart* part = LookUpCurrentPart(message);
   if (part == nullptr) return 0;
   if (part->textBlock == nullptr) return Fail(MIME_ERROR_DECODE_ATTACHMENT);
@@ -291,16 +384,16 @@ MIME_EXTERN int MIMEAPI MimeGetAttachedFileNameA(MessageHandle handle, char* buf
   return GetAttachedFileName(message, buffer, size);
 }
 
+// The W form reads the name in the charset its source names, whatever the
+// ANSI code page holds.
 MIME_EXTERN int MIMEAPI MimeGetAttachedFileNameW(MessageHandle handle, MIMEWCHAR* buffer, int size) {
   if (buffer == nullptr || size < 1) return Fail(MIME_ERROR_INVALID_PARAMETER);
-  // No name is longer than 255 characters, so a larger buffer needs no
-  // larger narrow copy.
-  const int narrowSize = size < kAttachedNameSize ? size : kAttachedNameSize;
-  AnsiBuffer name(static_cast<size_t>(narrowSize) + 1);
-  if (name.failed()) return 0;
-  const int result = MimeGetAttachedFileNameA(handle, name.data(), narrowSize);
-  if (result == 1) AnsiToWideTerminated(name.data(), buffer, size);
-  return result;
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  WideText name;
+  if (GetAttachedFileNameWide(message, &name) == 0) return 0;
+  CopyWideBounded(buffer, size, name.data(), name.length());
+  return 1;
 }
 
 MIME_EXTERN int MIMEAPI MimeExtractFileA(MessageHandle handle, const char* target) {
@@ -309,10 +402,14 @@ MIME_EXTERN int MIMEAPI MimeExtractFileA(MessageHandle handle, const char* targe
   return ExtractFile(message, target);
 }
 
+// The W form writes to its target path as it is, and names a file it takes
+// from the part by the name's own characters.
 MIME_EXTERN int MIMEAPI MimeExtractFileW(MessageHandle handle, const MIMEWCHAR* target) {
-  AnsiArgument ansiTarget(target);
-  if (ansiTarget.failed()) return 0;
-  return MimeExtractFileA(handle, ansiTarget.get());
+  Utf8Argument utf8Target(target);
+  if (utf8Target.failed()) return 0;
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  return ExtractFile(message, utf8Target.path());
 }
 
 }  // extern "C"

@@ -185,8 +185,8 @@ class DriverResources {
   }
 
   // Opens the source and takes the buffers; false when either fails.
-  bool OpenSource(const char* path) {
-    if (path == nullptr) return false;
+  bool OpenSource(const platform::Path& path) {
+    if (path.text == nullptr) return false;
     source_ = platform::FileOpenRead(path);
     return source_ != nullptr && TakeBuffers();
   }
@@ -195,8 +195,8 @@ class DriverResources {
     memory_ = static_cast<unsigned char*>(platform::Allocate(kDriverMemorySize));
     return memory_ != nullptr;
   }
-  bool CreateTarget(const char* path) {
-    if (path == nullptr) return false;
+  bool CreateTarget(const platform::Path& path) {
+    if (path.text == nullptr) return false;
     target_ = platform::FileCreate(path);
     return target_ != nullptr;
   }
@@ -222,7 +222,7 @@ class DriverResources {
 // Runs `transcode(reader, writer)` from the source file into the target
 // file; `transcode` returns false when reading the source failed.
 template <typename Transcode>
-int RunDriver(const char* sourcePath, const char* targetPath, Transcode transcode) {
+int RunDriver(const platform::Path& sourcePath, const platform::Path& targetPath, Transcode transcode) {
   DriverResources files;
   if (!files.OpenSource(sourcePath) || !files.CreateTarget(targetPath)) return kDriverFailed;
   FileReader reader = files.Reader();
@@ -234,7 +234,8 @@ int RunDriver(const char* sourcePath, const char* targetPath, Transcode transcod
 
 // The same from bytes in memory into the target file.
 template <typename Transcode>
-int RunDriverFromMemory(const unsigned char* bytes, size_t length, const char* targetPath, Transcode transcode) {
+int RunDriverFromMemory(const unsigned char* bytes, size_t length, const platform::Path& targetPath,
+                        Transcode transcode) {
   DriverResources files;
   if ((bytes == nullptr && length > 0) || !files.TakeBuffers() || !files.CreateTarget(targetPath)) {
     return kDriverFailed;
@@ -249,8 +250,8 @@ int RunDriverFromMemory(const unsigned char* bytes, size_t length, const char* t
 // Runs `transcode(reader, writer)` from the source file into a new block of
 // about `expected` bytes.
 template <typename Transcode>
-int RunDriverToBlock(const char* sourcePath, size_t expected, platform::MemoryBlock** block, int64_t* length,
-                     Transcode transcode) {
+int RunDriverToBlock(const platform::Path& sourcePath, size_t expected, platform::MemoryBlock** block,
+                     int64_t* length, Transcode transcode) {
   DriverResources files;
   if (block == nullptr || length == nullptr || !files.OpenSource(sourcePath)) return kDriverFailed;
   BlockWriter writer;
@@ -267,13 +268,6 @@ size_t Base64EncodedSize(int64_t size) {
   const uint64_t characters = 4 * ((static_cast<uint64_t>(size) + 2) / 3);
   if (characters == 0) return 2;
   return static_cast<size_t>(characters + 2 * ((characters - 1) / 72) + 2);
-}
-
-// The name on a begin line written for `path`: the text after its last
-// backslash, or the whole path.
-const char* UuencodeHeaderName(const char* path) {
-  const char* backslash = std::strrchr(path, '\\');
-  return backslash == nullptr ? path : backslash + 1;
 }
 
 // The begin line must stay one line that the uudecoder reads whole, or
@@ -480,8 +474,8 @@ bool EncodeBase64(FileReader& in, Writer& out) {
 }
 
 template <typename Writer>
-bool EncodeUu(FileReader& in, Writer& out, const char* sourcePath) {
-  if (!PutBeginLine(out, UuencodeHeaderName(sourcePath))) return false;
+bool EncodeUu(FileReader& in, Writer& out, const char* beginName) {
+  if (!PutBeginLine(out, beginName)) return false;
   const unsigned char* chunk = nullptr;
   long count;
   while ((count = in.ReadNext(kUuencodeLineBytes, &chunk)) > 0) {
@@ -519,17 +513,18 @@ bool DecodeQuotedPrintable(FileReader& in, FileWriter& out) {
 
 // Uudecodes from `reader` with the buffers of `files`, creating the target
 // once the begin line is found.
-int Uudecode(FileReader& reader, DriverResources& files, const char* targetName) {
+int Uudecode(FileReader& reader, DriverResources& files, const platform::Path& targetName) {
   char* line = files.Line();
   int64_t offset = 0;
   do {
     if (ReadTextLine(&reader, line, kUudecodeLineSize, &offset) == nullptr) return kDriverFailed;
   } while (std::strncmp(line, "begin ", 6) != 0);
 
-  const char* target = targetName;
-  if (target == nullptr || target[0] == 0) {
-    target = ReduceToSafeFileName(BeginLineName(line));
-    if (target == nullptr) return kUudecodeNameRefused;
+  platform::Path target = targetName;
+  if (target.text == nullptr || target.text[0] == 0) {
+    const char* name = ReduceToSafeFileName(BeginLineName(line));
+    if (name == nullptr) return kUudecodeNameRefused;
+    target = platform::Path(name);
   }
   if (!files.CreateTarget(target)) return kDriverFailed;
   FileWriter writer = files.Writer();
@@ -548,11 +543,11 @@ int Uudecode(FileReader& reader, DriverResources& files, const char* targetName)
   return ended && written ? kDriverSucceeded : kDriverFailed;
 }
 
-// The exact size of the uuencoded form of `size` bytes from `sourcePath`.
-size_t UuencodedSize(const char* sourcePath, int64_t size) {
+// The exact size of the uuencoded form of `size` bytes named `beginName`.
+size_t UuencodedSize(const char* beginName, int64_t size) {
   const uint64_t bytes = static_cast<uint64_t>(size);
   const uint64_t rest = bytes % kUuencodeLineBytes;
-  uint64_t total = std::strlen(kUuencodeBegin) + BeginLineNameLength(UuencodeHeaderName(sourcePath)) + 2;
+  uint64_t total = std::strlen(kUuencodeBegin) + BeginLineNameLength(beginName) + 2;
   total += bytes / kUuencodeLineBytes * kUuencodeLineRoom;
   if (rest > 0) total += 1 + 4 * ((rest + 2) / 3) + 2;
   return static_cast<size_t>(total + std::strlen(kUuencodeEnd));
@@ -560,52 +555,53 @@ size_t UuencodedSize(const char* sourcePath, int64_t size) {
 
 }  // namespace
 
-int Base64EncodeFile(const char* sourcePath, const char* targetPath) {
+int Base64EncodeFile(const platform::Path& sourcePath, const platform::Path& targetPath) {
   return RunDriver(sourcePath, targetPath, [](FileReader& in, FileWriter& out) { return EncodeBase64(in, out); });
 }
 
-int UuencodeFile(const char* sourcePath, const char* targetPath) {
-  return RunDriver(sourcePath, targetPath,
-                   [sourcePath](FileReader& in, FileWriter& out) { return EncodeUu(in, out, sourcePath); });
+int UuencodeFile(const platform::Path& sourcePath, const platform::Path& targetPath) {
+  if (sourcePath.text == nullptr) return kDriverFailed;
+  const char* name = UuencodeNameOfPath(sourcePath.text);
+  return RunDriver(sourcePath, targetPath, [name](FileReader& in, FileWriter& out) { return EncodeUu(in, out, name); });
 }
 
-int Base64DecodeFile(const char* sourcePath, const char* targetPath) {
+int Base64DecodeFile(const platform::Path& sourcePath, const platform::Path& targetPath) {
   return RunDriver(sourcePath, targetPath, DecodeBase64);
 }
 
-int QuotedPrintableDecodeFile(const char* sourcePath, const char* targetPath) {
+int QuotedPrintableDecodeFile(const platform::Path& sourcePath, const platform::Path& targetPath) {
   return RunDriver(sourcePath, targetPath, DecodeQuotedPrintable);
 }
 
-int UudecodeFile(const char* sourcePath, const char* targetName) {
+int UudecodeFile(const platform::Path& sourcePath, const platform::Path& targetName) {
   DriverResources files;
   if (!files.OpenSource(sourcePath)) return kDriverFailed;
   FileReader reader = files.Reader();
   return Uudecode(reader, files, targetName);
 }
 
-int Base64EncodeFileToBlock(const char* sourcePath, int64_t sourceSize, platform::MemoryBlock** block,
+int Base64EncodeFileToBlock(const platform::Path& sourcePath, int64_t sourceSize, platform::MemoryBlock** block,
                             int64_t* length) {
   return RunDriverToBlock(sourcePath, Base64EncodedSize(sourceSize < 0 ? 0 : sourceSize), block, length,
                           [](FileReader& in, BlockWriter& out) { return EncodeBase64(in, out); });
 }
 
-int UuencodeFileToBlock(const char* sourcePath, int64_t sourceSize, platform::MemoryBlock** block,
-                        int64_t* length) {
-  if (sourcePath == nullptr) return kDriverFailed;
-  return RunDriverToBlock(sourcePath, UuencodedSize(sourcePath, sourceSize < 0 ? 0 : sourceSize), block, length,
-                          [sourcePath](FileReader& in, BlockWriter& out) { return EncodeUu(in, out, sourcePath); });
+int UuencodeFileToBlock(const platform::Path& sourcePath, const char* beginName, int64_t sourceSize,
+                        platform::MemoryBlock** block, int64_t* length) {
+  if (sourcePath.text == nullptr || beginName == nullptr) return kDriverFailed;
+  return RunDriverToBlock(sourcePath, UuencodedSize(beginName, sourceSize < 0 ? 0 : sourceSize), block, length,
+                          [beginName](FileReader& in, BlockWriter& out) { return EncodeUu(in, out, beginName); });
 }
 
-int Base64DecodeToFile(const unsigned char* bytes, size_t length, const char* targetPath) {
+int Base64DecodeToFile(const unsigned char* bytes, size_t length, const platform::Path& targetPath) {
   return RunDriverFromMemory(bytes, length, targetPath, DecodeBase64);
 }
 
-int QuotedPrintableDecodeToFile(const unsigned char* bytes, size_t length, const char* targetPath) {
+int QuotedPrintableDecodeToFile(const unsigned char* bytes, size_t length, const platform::Path& targetPath) {
   return RunDriverFromMemory(bytes, length, targetPath, DecodeQuotedPrintable);
 }
 
-int UudecodeToFile(const unsigned char* bytes, size_t length, const char* targetName) {
+int UudecodeToFile(const unsigned char* bytes, size_t length, const platform::Path& targetName) {
   DriverResources files;
   if ((bytes == nullptr && length > 0) || !files.TakeBuffers()) return kDriverFailed;
   FileReader reader(bytes, length);

@@ -13,12 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace ornamail {
+#include "platform/platform.h"
 
-namespace platform {
-struct File;
-struct MemoryBlock;
-}
+namespace ornamail {
 
 constexpr int kDriverFailed = 0;
 constexpr int kDriverSucceeded = 1;
@@ -36,21 +33,22 @@ constexpr int kUudecodeLineSize = 1024;
 // CR LF; an empty source gives just CR LF. Fails when the source cannot be
 // opened or read, the target cannot be created or written, or memory is
 // short.
-int Base64EncodeFile(const char* sourcePath, const char* targetPath);
+int Base64EncodeFile(const platform::Path& sourcePath, const platform::Path& targetPath);
 
 // Uuencodes the source file: "begin 644 NAME" CR LF, where NAME is the
-// source path after its last backslash (the whole path when it has none);
+// source path after its last backslash (UuencodeNameOfPath: the whole path
+// when it has none);
 // data lines of at most 45 bytes, each a length character (count + 32),
 // groups of four characters (value + 32, so 0 is a blank) and CR LF; a line
 // holding one blank; "end" CR LF. Fails as Base64EncodeFile does.
-int UuencodeFile(const char* sourcePath, const char* targetPath);
+int UuencodeFile(const platform::Path& sourcePath, const platform::Path& targetPath);
 
 // Decode base64 or quoted-printable text into the target. Bad data costs
 // nothing but itself: bytes outside the base64 alphabet are skipped, and a
 // malformed quoted-printable escape is written as it stands. Fail only when
 // a file cannot be opened, read, created or written, or memory is short.
-int Base64DecodeFile(const char* sourcePath, const char* targetPath);
-int QuotedPrintableDecodeFile(const char* sourcePath, const char* targetPath);
+int Base64DecodeFile(const platform::Path& sourcePath, const platform::Path& targetPath);
+int QuotedPrintableDecodeFile(const platform::Path& sourcePath, const platform::Path& targetPath);
 
 // Decodes the first uuencoded file in the source, from its "begin " line
 // to the zero-length line, which must be followed by the line "end".
@@ -63,27 +61,30 @@ int QuotedPrintableDecodeFile(const char* sourcePath, const char* targetPath);
 // opened, has no begin line, ends before the "end" line (the target then
 // keeps the data decoded so far), or when the target cannot be created or
 // written, or memory is short.
-int UudecodeFile(const char* sourcePath, const char* targetName);
+int UudecodeFile(const platform::Path& sourcePath, const platform::Path& targetName);
 
 // The encoders into memory: the source file encoded exactly as
 // Base64EncodeFile or UuencodeFile would write it, into a new block whose
 // size is the encoded length (`*block`, `*length`); `sourceSize` is the
 // size the file is expected to have (the block is sized from it, and
-// adjusted when the file reads otherwise). Return kDriverSucceeded;
+// adjusted when the file reads otherwise). The uuencoder writes
+// `beginName` on its begin line, the name UuencodeFile would take from the
+// path (a W caller's path gives it in the charset its label has). Return
+// kDriverSucceeded;
 // kDriverFailed when the source cannot be opened or read or the driver's
 // buffers cannot be had; kDriverNoBlock when the block cannot. Nothing is
 // left allocated on failure.
-int Base64EncodeFileToBlock(const char* sourcePath, int64_t sourceSize, platform::MemoryBlock** block,
+int Base64EncodeFileToBlock(const platform::Path& sourcePath, int64_t sourceSize, platform::MemoryBlock** block,
                             int64_t* length);
-int UuencodeFileToBlock(const char* sourcePath, int64_t sourceSize, platform::MemoryBlock** block,
-                        int64_t* length);
+int UuencodeFileToBlock(const platform::Path& sourcePath, const char* beginName, int64_t sourceSize,
+                        platform::MemoryBlock** block, int64_t* length);
 
 // The decoders from memory: `length` bytes at `bytes` decoded into the
 // target exactly as the file drivers above decode a file holding them,
 // with the same results.
-int Base64DecodeToFile(const unsigned char* bytes, size_t length, const char* targetPath);
-int QuotedPrintableDecodeToFile(const unsigned char* bytes, size_t length, const char* targetPath);
-int UudecodeToFile(const unsigned char* bytes, size_t length, const char* targetName);
+int Base64DecodeToFile(const unsigned char* bytes, size_t length, const platform::Path& targetPath);
+int QuotedPrintableDecodeToFile(const unsigned char* bytes, size_t length, const platform::Path& targetPath);
+int UudecodeToFile(const unsigned char* bytes, size_t length, const platform::Path& targetName);
 
 // Reads a file through one window buffer, in order or at any offset. The
 // window is refilled only when a request leaves it, so the file is read once

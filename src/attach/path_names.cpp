@@ -20,6 +20,8 @@ constexpr const char* kWindowsNumberedDevicePrefixes[] = {"COM", "LPT"};
 constexpr unsigned char kSuperscriptOne = 0xB9;
 constexpr unsigned char kSuperscriptTwo = 0xB2;
 constexpr unsigned char kSuperscriptThree = 0xB3;
+// UTF-8 writes the superscripts as this byte and the one above.
+constexpr unsigned char kUtf8SuperscriptLead = 0xC2;
 
 // The text after the last byte of `path` that is one of `separators`, or
 // the whole path.
@@ -41,22 +43,31 @@ bool IsWindowsReserved(unsigned char byte) {
   return byte != 0 && std::strchr(kWindowsReservedCharacters, byte) != nullptr;
 }
 
-bool IsDeviceNumber(unsigned char byte) {
-  return (byte >= '1' && byte <= '9') || byte == kSuperscriptOne || byte == kSuperscriptTwo ||
-         byte == kSuperscriptThree;
+bool IsSuperscriptDigit(unsigned char byte) {
+  return byte == kSuperscriptOne || byte == kSuperscriptTwo || byte == kSuperscriptThree;
 }
 
-// True when the `length` bytes at `stem` are a Windows device name.
-bool IsWindowsDeviceName(const char* stem, size_t length) {
+// The length of a device number at `number` (`length` bytes left): a
+// digit 1 to 9 or a superscript 1 to 3, in the ANSI code page (one byte)
+// or in UTF-8 (two); 0 when there is none.
+size_t DeviceNumberLength(const unsigned char* number, size_t length) {
+  if (length == 1 && ((number[0] >= '1' && number[0] <= '9') || IsSuperscriptDigit(number[0]))) return 1;
+  if (length == 2 && number[0] == kUtf8SuperscriptLead && IsSuperscriptDigit(number[1])) return 2;
+  return 0;
+}
+
+// The number of bytes of its last character when the `length` bytes at
+// `stem` are a Windows device name, else 0.
+size_t WindowsDeviceNameEnd(const char* stem, size_t length) {
   for (const char* device : kWindowsDeviceNames) {
-    if (length == 3 && EqualsIgnoreCaseN(stem, device, 3)) return true;
+    if (length == 3 && EqualsIgnoreCaseN(stem, device, 3)) return 1;
   }
   for (const char* prefix : kWindowsNumberedDevicePrefixes) {
-    if (length == 4 && EqualsIgnoreCaseN(stem, prefix, 3) && IsDeviceNumber(static_cast<unsigned char>(stem[3]))) {
-      return true;
+    if (length > 3 && EqualsIgnoreCaseN(stem, prefix, 3)) {
+      return DeviceNumberLength(reinterpret_cast<const unsigned char*>(stem) + 3, length - 3);
     }
   }
-  return false;
+  return 0;
 }
 
 // Windows ignores trailing dots and blanks, so a name ending in them would
@@ -68,11 +79,11 @@ void ReplaceTrailingDotsAndBlanks(char* name) {
 }
 
 // A device name before the first full stop (blanks after it do not count)
-// opens the device: its last character becomes '_'.
+// opens the device: the bytes of its last character become '_'.
 void DisarmWindowsDeviceName(char* name) {
   size_t stem = std::strcspn(name, ".");
   while (stem > 0 && name[stem - 1] == ' ') --stem;
-  if (IsWindowsDeviceName(name, stem)) name[stem - 1] = kSafeReplacement;
+  for (size_t last = WindowsDeviceNameEnd(name, stem); last > 0; --last) name[stem - last] = kSafeReplacement;
 }
 
 }  // namespace
@@ -81,6 +92,8 @@ const char* AttachmentNameOfPath(const char* path) {
   if (std::strchr(path, '\\') != nullptr) return AfterLastOf(path, "\\");
   return AfterLastOf(path, "/");
 }
+
+const char* UuencodeNameOfPath(const char* path) { return AfterLastOf(path, "\\"); }
 
 const char* BaseNameOfPath(const char* path) {
   const char* name = AttachmentNameOfPath(path);

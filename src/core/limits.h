@@ -14,6 +14,9 @@ constexpr int kBoundaryBufferSize = 64;  // a generated boundary, NUL included
 // A multipart boundary parameter is read into this many bytes, NUL
 // included: a longer boundary is never pushed.
 constexpr int kBoundaryParameterSize = 128;
+// A charset parameter is read into this many bytes, NUL included: a longer
+// one names no charset the library knows.
+constexpr int kCharsetParameterSize = 64;
 constexpr int kInitialTextGrowthStep = 8192;  // first growth step of text blocks
 constexpr int kMaxTextGrowthStep = 65536;     // the step stops doubling here
 constexpr int kTextReserve = 1024;       // bytes kept free before each stored byte

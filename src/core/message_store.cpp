@@ -163,6 +163,7 @@ void ReleaseHeaderStrings(HeaderField* entry) {
   platform::Free(entry->value);
   platform::Free(entry->name);
   entry->name = entry->value = entry->displayValue = nullptr;
+  entry->displayCharset = TextCharset::kDetect;
 }
 
 MessageRecord* ValidateHandle(MessageHandle handle) {

@@ -28,17 +28,30 @@ constexpr uint32_t PARSE_SKIP_LEADING = 1u << 0;   // drop bytes before the firs
 constexpr uint32_t PARSE_IN_HEADERS = 1u << 1;     // lines are header lines
 constexpr uint32_t PARSE_SKIP_RECEIVED = 1u << 3;  // continuing a dropped repeated Received field
 
+// What the 8-bit bytes of a text handed to the library's internal code
+// stand for.
+enum class TextCharset : uint8_t {
+  // An A caller's bytes: UTF-8 when they are well-formed UTF-8 holding a
+  // multi-byte sequence, else the ANSI code page.
+  kDetect,
+  kAnsi,  // the ANSI code page
+  kUtf8,  // UTF-8
+};
+
 // One entry of a part's header list.
 // Invariants: an entry with a name has a value; a free slot (left by a
 // deletion) has neither name, value nor displayValue. displayValue is either
 // null, the very same string as value (not owned twice), or a string of its
-// own.
+// own. displayCharset is kAnsi or kUtf8 exactly while displayValue is the
+// caller's own text of a value stored encoded, and then says what that
+// text's bytes are; otherwise it is kDetect.
 struct HeaderField {
   char* name;          // owned; spelled as in the latest set; null marks a free slot
   char* value;         // owned; the stored form that export writes
   char* displayValue;  // the readable form, or null until first read
   HeaderField* next;   // following entry, or null
   uint32_t order;      // position in the list, counting from 0; never changes
+  TextCharset displayCharset;  // what the bytes of a caller's displayValue are
 };
 
 // The name index of a long header list (defined with the header list).

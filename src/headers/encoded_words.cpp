@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "codec/charsets.h"
 #include "codec/codecs.h"
 #include "core/text_util.h"
+#include "core/wide.h"
 #include "headers/mime_tables.h"
 #include "headers/parameters.h"
 
@@ -68,21 +70,24 @@ class TextSink {
   void Append(const char* text, size_t count) { Append(reinterpret_cast<const Byte*>(text), count); }
   void Append(const char* text) { Append(text, std::strlen(text)); }
   void Append(Byte b) { Append(&b, 1); }
-  void TruncateTo(int64_t length) { length_ = length; }
   int64_t length() const { return length_; }
   void Terminate() {
     if (out_ != nullptr) out_[length_] = 0;
   }
 
-  // Makes the bytes [start, end) a quoted string: a quote before and after
-  // them, and a backslash before each of their `escapes` quotes and
-  // backslashes; what follows `end` moves up. False, changing nothing,
-  // when there is no room.
-  bool QuoteRange(int64_t start, int64_t end, int64_t escapes) {
+  // Decoded text goes in as it is, whatever its charset.
+  void AppendDecoded(const Byte* bytes, size_t count, const Byte*, size_t) { Append(bytes, count); }
+
+  // Makes the bytes from `start` to the end a quoted string when
+  // `special` says they hold a special: a quote before and after them,
+  // and a backslash before each of their `escapes` quotes and
+  // backslashes. False, changing nothing, when there is no room.
+  bool QuoteRun(int64_t start, bool special, int64_t escapes) {
+    if (!special) return true;
     const int64_t extra = 2 + escapes;
     if (!Fits(extra)) return false;
     if (out_ != nullptr) {
-      std::memmove(out_ + end + extra, out_ + end, static_cast<size_t>(length_ - end));
+      const int64_t end = length_;
       int64_t write = end + extra - 1;
       out_[write--] = '"';
       for (int64_t read = end - 1; read >= start; --read) {
@@ -608,13 +613,27 @@ int DecodeBText(const Byte* text, size_t length, Byte* out) {
   return Base64Decode(text, static_cast<int>(length), out, kDecodedWordCapacity, &state);
 }
 
+// A finished token as it is written.
+struct DecodedToken {
+  bool decoded = false;
+  bool quoted = false;             // decoded text goes between double quotes
+  const Byte* bytes = nullptr;     // the text to write
+  size_t length = 0;
+  const Byte* charset = nullptr;   // a decoded word's charset name, without a language
+  size_t charsetLength = 0;
+  Byte buffer[kDecodedWordCapacity];
+
+  size_t WrittenLength() const { return length + (quoted ? 2 : 0); }
+};
+
 // Decodes the token [p, p + length) when it is a whole encoded word
 // "=?charset?B?text?=" or "=?charset?Q?text?=" (letter in either case), the
-// text's closing question mark being the one of the final "?=". Returns
-// the number of decoded bytes before the first NUL among them, or -1 when
-// the token is no encoded word, its text is malformed or it decodes to
-// nothing. `out` holds kDecodedWordCapacity bytes; length < kWordRunLength.
-int DecodeEncodedWord(const Byte* p, size_t length, Byte* out) {
+// text's closing question mark being the one of the final "?=". Gives the
+// decoded bytes before the first NUL among them in token->buffer, their
+// count as the result, and the charset name (cut at a "*" that starts a
+// language); -1 when the token is no encoded word, its text is malformed
+// or it decodes to nothing. length < kWordRunLength.
+int DecodeEncodedWord(const Byte* p, size_t length, DecodedToken* token) {
   constexpr size_t kShortestEncodedWord = 10;
   if (length < kShortestEncodedWord) return -1;
   const Byte* end = p + length;
@@ -628,6 +647,7 @@ int DecodeEncodedWord(const Byte* p, size_t length, Byte* out) {
   const Byte* textEnd = FindByte(text, end, '?');
   if (textEnd != end - 2) return -1;
   size_t textLength = static_cast<size_t>(textEnd - text);
+  Byte* out = token->buffer;
   int written;
   switch (AsciiUpper(*letter)) {
     case 'Q':
@@ -640,34 +660,21 @@ int DecodeEncodedWord(const Byte* p, size_t length, Byte* out) {
       return -1;
   }
   if (written <= 0) return -1;
+  token->charset = p + 2;
+  token->charsetLength = static_cast<size_t>(FindByte(p + 2, charsetEnd, '*') - (p + 2));
   const void* nul = std::memchr(out, 0, static_cast<size_t>(written));
   return nul == nullptr ? written : static_cast<int>(static_cast<const Byte*>(nul) - out);
 }
 
-// A finished token as it is written.
-struct DecodedToken {
-  bool decoded = false;
-  bool quoted = false;             // decoded text goes between double quotes
-  const Byte* bytes = nullptr;     // the text to write
-  size_t length = 0;
-  Byte buffer[kDecodedWordCapacity];
-
-  size_t WrittenLength() const { return length + (quoted ? 2 : 0); }
-};
-
-// The token [p, p + length): an encoded word, an encoded word in double
-// quotes, or anything else, which stands as it is.
-void DecodeToken(const Byte* p, size_t length, DecodedToken* token) {
-  token->decoded = false;
-  token->quoted = false;
-  token->bytes = p;
-  token->length = length;
+// Decodes the token [p, p + length) when it is an encoded word or an
+// encoded word in double quotes; anything else stands as it is.
+void DecodeWordToken(const Byte* p, size_t length, DecodedToken* token) {
   constexpr size_t kShortestQuotedWord = 12;
   bool quoted = length >= kShortestQuotedWord && p[0] == '"' && p[1] == '=' && p[2] == '?' &&
                 p[length - 3] == '?' && p[length - 2] == '=' && p[length - 1] == '"';
   const Byte* word = quoted ? p + 1 : p;
   size_t wordLength = quoted ? length - 2 : length;
-  int decodedLength = DecodeEncodedWord(word, wordLength, token->buffer);
+  int decodedLength = DecodeEncodedWord(word, wordLength, token);
   if (decodedLength < 0) return;
   token->decoded = true;
   token->quoted = quoted;
@@ -675,27 +682,132 @@ void DecodeToken(const Byte* p, size_t length, DecodedToken* token) {
   token->length = static_cast<size_t>(decodedLength);
 }
 
-void AppendToken(const DecodedToken& token, TextSink& sink) {
+// The token [p, p + length) as it is written. Most tokens are plain words:
+// a look at their first bytes passes them by the decoder.
+inline void DecodeToken(const Byte* p, size_t length, DecodedToken* token) {
+  token->decoded = false;
+  token->quoted = false;
+  token->bytes = p;
+  token->length = length;
+  constexpr size_t kShortestEncodedWord = 10;
+  if (length >= kShortestEncodedWord && (p[0] == '=' || p[0] == '"') && (p[1] == '?' || p[1] == '=')) {
+    DecodeWordToken(p, length, token);
+  }
+}
+
+template <typename Sink>
+void AppendToken(const DecodedToken& token, Sink& sink) {
   if (token.quoted) sink.Append(static_cast<Byte>('"'));
-  sink.Append(token.bytes, token.length);
+  if (token.decoded) {
+    sink.AppendDecoded(token.bytes, token.length, token.charset, token.charsetLength);
+  } else {
+    sink.Append(token.bytes, token.length);
+  }
   if (token.quoted) sink.Append(static_cast<Byte>('"'));
 }
 
+// Where output goes in UTF-16: every text is converted as it comes, decoded
+// words by their charset (the ANSI code page's when the name is unknown or
+// the platform cannot convert it), everything else by `plainCharset`.
+// Decoded words of one charset that follow one another with nothing
+// between them are converted together, so that a character whose bytes an
+// encoder split over two words comes out whole. Memory running out stops
+// the output (Fits answers false) and leaves out->failed() set.
+class WideSink {
+ public:
+  WideSink(WideText* out, TextCharset plainCharset) : out_(out), plainCharset_(plainCharset) {}
+
+  bool Fits(int64_t) const { return !out_->failed() && !pending_.failed(); }
+  void Append(const Byte* bytes, size_t count) {
+    Flush();
+    AppendTextAsWide(plainCharset_, reinterpret_cast<const char*>(bytes), count, out_);
+  }
+  void Append(Byte b) { Append(&b, 1); }
+  void AppendDecoded(const Byte* bytes, size_t count, const Byte* charset, size_t charsetLength) {
+    const bool sameCharset = pendingCharset_ != nullptr && charsetLength == pendingCharsetLength_ &&
+                             EqualsIgnoreCaseN(reinterpret_cast<const char*>(charset),
+                                               reinterpret_cast<const char*>(pendingCharset_), charsetLength);
+    if (!sameCharset) {
+      Flush();
+      pendingCharset_ = charset;
+      pendingCharsetLength_ = charsetLength;
+    }
+    pending_.Append(reinterpret_cast<const char*>(bytes), count);
+  }
+  int64_t length() {
+    Flush();
+    return static_cast<int64_t>(out_->length());
+  }
+  void Terminate() { Flush(); }
+
+  // Makes the units from `start` to the end a quoted string when they hold
+  // a special, judged on the characters themselves: a byte that looks
+  // like a special in a double-byte charset may be half of a letter.
+  bool QuoteRun(int64_t start, bool, int64_t) {
+    Flush();
+    const size_t from = static_cast<size_t>(start);
+    size_t escapes = 0;
+    bool special = false;
+    for (size_t i = from; i < out_->length(); ++i) {
+      const char16_t unit = out_->data()[i];
+      if (unit == '"' || unit == '\\') ++escapes;
+      special = special || (unit < 128 && kPhraseSpecials[static_cast<Byte>(unit)]);
+    }
+    if (!special) return true;
+    const size_t end = out_->length();
+    if (out_->Reserve(escapes + 2) == nullptr) return false;
+    char16_t* units = out_->data();
+    size_t write = end + escapes + 1;
+    units[write--] = '"';
+    for (size_t read = end; read-- > from;) {
+      const char16_t unit = units[read];
+      units[write--] = unit;
+      if (unit == '"' || unit == '\\') units[write--] = '\\';
+    }
+    units[write] = '"';
+    out_->Commit(escapes + 2);
+    return true;
+  }
+
+ private:
+  void Flush() {
+    if (pendingCharset_ == nullptr) return;
+    const Charset* charset = FindCharset(reinterpret_cast<const char*>(pendingCharset_), pendingCharsetLength_);
+    if (!pending_.failed()) AppendDecodedOrAnsi(charset, pending_.data(), pending_.length(), out_);
+    pending_.Truncate(0);
+    pendingCharset_ = nullptr;
+  }
+
+  WideText* out_;
+  TextCharset plainCharset_;
+  ByteText pending_;                 // decoded bytes not yet converted
+  const Byte* pendingCharset_ = nullptr;  // their charset name, or null when there are none
+  size_t pendingCharsetLength_ = 0;
+};
+
 // Where the structured decoder stands: inside a quoted string or a comment
 // of the stored value, and the run of decoded tokens it is writing, which
-// becomes a quoted string when it holds a special.
+// becomes a quoted string when it holds a special. The run ends before
+// anything but the next decoded token of it is written, so it always
+// reaches to the end of the output when it is closed.
 class PhraseQuoting {
  public:
-  // A decoded token written at [start, end) of the output.
-  void DecodedToken(const DecodedToken& token, int64_t start, int64_t end) {
-    if (inQuotes_ || commentDepth_ > 0 || token.quoted) return;
-    if (!open_) {
-      open_ = true;
-      start_ = start;
-      escapes_ = 0;
-      special_ = false;
-    }
-    end_ = end;
+  // True when the decoded token joins the run (or opens one).
+  bool Extends(const DecodedToken& token) const {
+    return token.decoded && !token.quoted && !inQuotes_ && commentDepth_ == 0;
+  }
+
+  bool open() const { return open_; }
+  // Opens a run at `start` of the output.
+  void Open(int64_t start) {
+    open_ = true;
+    start_ = start;
+    escapes_ = 0;
+    special_ = false;
+  }
+
+  // The token that Extends() took, about to be written.
+  void Extend(const DecodedToken& token) {
     for (size_t i = 0; i < token.length; ++i) {
       Byte b = token.bytes[i];
       if (b == '"' || b == '\\') ++escapes_;
@@ -703,11 +815,8 @@ class PhraseQuoting {
     }
   }
 
-  // A token that was not decoded; it ends the run and may open or close a
-  // quoted string.
-  bool PlainToken(const Byte* bytes, size_t length, TextSink& sink) {
-    if (length == 0) return true;
-    if (!Close(sink)) return false;
+  // A token that was not decoded; it may open or close a quoted string.
+  void PlainToken(const Byte* bytes, size_t length) {
     for (size_t i = 0; i < length; ++i) {
       if (escaped_) {
         escaped_ = false;
@@ -717,25 +826,24 @@ class PhraseQuoting {
         inQuotes_ = !inQuotes_;
       }
     }
-    return true;
   }
 
-  // A separator about to be written; any but white space ends the run.
-  bool Separator(Byte separator, TextSink& sink) {
+  // A separator about to be written (the run is closed already unless it
+  // is white space).
+  void Separator(Byte separator) {
     escaped_ = false;
-    if (IsWhiteSpace(separator)) return true;
-    if (!Close(sink)) return false;
+    if (IsWhiteSpace(separator)) return;
     if (!inQuotes_ && separator == '(') ++commentDepth_;
     if (!inQuotes_ && separator == ')' && commentDepth_ > 0) --commentDepth_;
-    return true;
   }
 
   // Ends the run: quotes it when it holds a special. False when there was
   // no room.
-  bool Close(TextSink& sink) {
+  template <typename Sink>
+  bool Close(Sink& sink) {
     if (!open_) return true;
     open_ = false;
-    return !special_ || sink.QuoteRange(start_, end_, escapes_);
+    return sink.QuoteRun(start_, special_, escapes_);
   }
 
  private:
@@ -744,50 +852,82 @@ class PhraseQuoting {
   int commentDepth_ = 0;
   bool open_ = false;
   int64_t start_ = 0;
-  int64_t end_ = 0;
   int64_t escapes_ = 0;
   bool special_ = false;
 };
 
-// The decoder's walk over the value. `joinPoint` is the output position of
-// a white-space separator written right after a decoded token, or -1; a
-// decoded token that follows it directly takes that separator's place.
-// Only that separator goes: white space the earlier word decoded to stays.
-void DecodeValue(const Byte* value, HeaderDecodeMode mode, TextSink& sink) {
+// The decoder's walk over the value. White space that stands between two
+// decoded tokens, however much of it, is dropped (white space a word
+// decodes to stays): it is held after a decoded token and written only
+// when something else follows. In structured mode a non-white-space
+// separator ends such a stretch, as it ends the run of a phrase.
+template <typename Sink>
+void DecodeValue(const Byte* value, HeaderDecodeMode mode, Sink& sink) {
   const bool structured = mode == HeaderDecodeMode::kStructured;
   const ByteSet& separators = structured ? kStructuredSeparators : kPlainSeparators;
   PhraseQuoting quoting;
   size_t i = 0;
-  int64_t joinPoint = -1;
+  size_t heldStart = 0;  // the held white space is value[heldStart, heldStart + heldCount)
+  size_t heldCount = 0;
   DecodedToken token;
+  // Writes what was held, after closing the run it followed.
+  auto releaseHeld = [&]() {
+    if (structured && !quoting.Close(sink)) return false;
+    if (heldCount == 0) return true;
+    if (!sink.Fits(static_cast<int64_t>(heldCount))) return false;
+    sink.Append(value + heldStart, heldCount);
+    heldCount = 0;
+    return true;
+  };
   for (;;) {
     size_t start = i;
     size_t length = TokenLength(value + i, separators);
     i += length;
     if (length == kWordRunLength) {
-      if (structured && !quoting.PlainToken(value + start, length, sink)) return;
+      if (!releaseHeld()) return;
+      if (structured) quoting.PlainToken(value + start, length);
       if (!sink.Fits(static_cast<int64_t>(length))) return;
       sink.Append(value + start, length);
-      joinPoint = -1;
       continue;
     }
     Byte separator = value[i];
+    if (heldCount > 0 && length == 0 && IsWhiteSpace(separator)) {
+      ++heldCount;
+      ++i;
+      continue;
+    }
     DecodeToken(value + start, length, &token);
-    if (structured && !token.decoded && !quoting.PlainToken(value + start, length, sink)) return;
-    bool join = token.decoded && joinPoint >= 0;
-    int64_t kept = join ? joinPoint : sink.length();
-    int64_t pieceLength = static_cast<int64_t>(token.WrittenLength()) + (separator == 0 ? 0 : 1);
-    if (!sink.Fits(pieceLength - (sink.length() - kept))) return;
-    sink.TruncateTo(kept);
+    const bool extendsRun = structured && quoting.Extends(token);
+    if (token.decoded) {
+      heldCount = 0;
+      if (structured && !extendsRun && !quoting.Close(sink)) return;
+    } else if (!releaseHeld()) {
+      return;
+    }
+    if (structured && !token.decoded) quoting.PlainToken(value + start, length);
+    if (!sink.Fits(static_cast<int64_t>(token.WrittenLength()) + (separator == 0 ? 0 : 1))) return;
+    if (extendsRun) {
+      // Only a run's first token asks where it stands: asking makes the
+      // wide sink convert what it holds, which would split a character
+      // the words of the run share.
+      if (!quoting.open()) quoting.Open(sink.length());
+      quoting.Extend(token);
+    }
     AppendToken(token, sink);
-    if (structured && token.decoded) quoting.DecodedToken(token, kept, sink.length());
     if (separator == 0) {
       if (structured) quoting.Close(sink);
       return;
     }
-    if (structured && !quoting.Separator(separator, sink)) return;
-    joinPoint = token.decoded && IsWhiteSpace(separator) ? sink.length() : -1;
-    sink.Append(separator);
+    if (structured && !IsWhiteSpace(separator) && !quoting.Close(sink)) return;
+    if (structured) quoting.Separator(separator);
+    if (token.decoded && IsWhiteSpace(separator)) {
+      heldStart = i;
+      heldCount = 1;
+    } else {
+      // Quoting the run may have taken the room the separator had.
+      if (!sink.Fits(1)) return;
+      sink.Append(separator);
+    }
     ++i;
   }
 }
@@ -824,6 +964,14 @@ int64_t EncodedHeaderValueSize(const char* value, int32_t charsetId, HeaderValue
   TextSink counter(nullptr, INT64_MAX);
   EncodeValue(value, kind, encoder, counter);
   return counter.length() + 1;
+}
+
+bool DecodeHeaderValueWide(const char* value, HeaderDecodeMode mode, TextCharset plainCharset, WideText* out) {
+  if (value == nullptr) return false;
+  WideSink sink(out, plainCharset);
+  DecodeValue(reinterpret_cast<const Byte*>(value), mode, sink);
+  sink.Terminate();
+  return !out->failed();
 }
 
 bool DecodeHeaderValue(const char* value, char* out, int size, HeaderDecodeMode mode) {

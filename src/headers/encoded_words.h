@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "core/growing_text.h"
+#include "core/records.h"
 #include "headers/mime_tables.h"
 
 namespace ornamail {
@@ -100,8 +102,10 @@ int64_t EncodedHeaderValueSize(const char* value, int32_t charsetId,
 // Writes the readable form of the stored `value` into `out`, which holds
 // `size` text bytes plus the terminating NUL: every token that is a whole
 // encoded word "=?charset?B|Q?text?=" (also in double quotes) is replaced by
-// the bytes it carries, and the one white-space separator between two
-// decoded tokens is dropped. Malformed encoded words are left as they stand.
+// the bytes it carries, whatever its charset, and the white space between
+// two decoded tokens (blanks, tabs, line breaks, however many) is dropped;
+// white space a word decodes to stays. Malformed encoded words are left as
+// they stand.
 // In structured mode, a run of decoded tokens (with the white space between
 // them) that stands outside quoted strings and comments and holds one of
 // "()<>[]:;@\,\"" is written as a quoted string, its quotes and backslashes
@@ -113,6 +117,15 @@ bool DecodeHeaderValue(const char* value, char* out, int size, HeaderDecodeMode 
 // The number of bytes, terminator included, that the whole readable form of
 // `value` takes; 0 for a null value.
 int64_t DecodedHeaderValueSize(const char* value, HeaderDecodeMode mode);
+
+// The readable form of the stored `value` as DecodeHeaderValue makes it,
+// appended to `out` in UTF-16: each decoded word converted by its own
+// charset (by the ANSI code page when the charset is unknown or the
+// platform cannot convert it; malformed bytes give U+FFFD), adjacent words
+// of one charset together, and every other byte read as `plainCharset`. A
+// run of a structured value is quoted when its characters hold a special.
+// False when value is null or memory ran out.
+bool DecodeHeaderValueWide(const char* value, HeaderDecodeMode mode, TextCharset plainCharset, WideText* out);
 
 }  // namespace ornamail
 

@@ -56,11 +56,13 @@ bool ValueNeedsEncoding(const char* value) {
 }
 
 // The stored and readable strings for a value, built before any old string
-// is released. displayValue is null when it is to be made on first read.
+// is released. displayValue is null when it is to be made on first read;
+// displayCharset tells what a caller's displayValue is.
 struct StoredStrings {
   char* name = nullptr;
   char* value = nullptr;
   char* displayValue = nullptr;
+  TextCharset displayCharset = TextCharset::kDetect;
 
   void Release() {
     if (displayValue != value) platform::Free(displayValue);
@@ -76,13 +78,19 @@ HeaderDecodeMode ModeForName(const char* name) {
   return IsStructuredHeaderName(name) ? HeaderDecodeMode::kStructured : HeaderDecodeMode::kPlain;
 }
 
+// The charset that labels the encoded words of a value whose 8-bit bytes
+// are `charset` (resolved): utf-8 for UTF-8, else the ANSI code page's.
+int32_t LabelCharsetId(TextCharset charset) {
+  return charset == TextCharset::kUtf8 ? kCharsetUtf8 : kHeaderTextCharset;
+}
+
 // The encoded form of a value that needs encoding, or null: when memory
 // runs out (`failed` set), when the encoder fails, or when it leaves the
 // value unchanged (plain words between tabs, say), in which case the value
 // is stored as not encoded.
-char* EncodeValue(const char* name, const char* value, bool* failed) {
+char* EncodeValue(const char* name, const char* value, int32_t charsetId, bool* failed) {
   HeaderValueKind kind = HeaderValueKindForName(name);
-  int64_t needed = EncodedHeaderValueSize(value, kHeaderTextCharset, kind);
+  int64_t needed = EncodedHeaderValueSize(value, charsetId, kind);
   int64_t size = 3 * static_cast<int64_t>(std::strlen(value)) + 131;
   if (needed > size) size = needed;
   if (size > INT32_MAX) {
@@ -94,7 +102,7 @@ char* EncodeValue(const char* name, const char* value, bool* failed) {
     *failed = true;
     return nullptr;
   }
-  if (!EncodeHeaderValue(value, encoded, static_cast<int>(size), kHeaderTextCharset, kind) ||
+  if (!EncodeHeaderValue(value, encoded, static_cast<int>(size), charsetId, kind) ||
       std::strcmp(encoded, value) == 0) {
     platform::Free(encoded);
     return nullptr;
@@ -102,16 +110,23 @@ char* EncodeValue(const char* name, const char* value, bool* failed) {
   return encoded;
 }
 
-// Builds the strings for name = value: a value that needs encoding is
-// stored encoded with the caller's text as its readable form; any other is
-// stored as given and decoded on first read.
-bool BuildStoredStrings(const char* name, const char* value, StoredStrings* out) {
+// Builds the strings for name = value, whose 8-bit bytes are `charset`: a
+// value that needs encoding is stored encoded, labelled utf-8 when its
+// bytes are UTF-8 and with the ANSI code page's charset otherwise, with the
+// caller's text as its readable form; any other is stored as given and
+// decoded on first read.
+bool BuildStoredStrings(const char* name, const char* value, TextCharset charset, StoredStrings* out) {
   out->name = CopyString(name);
   bool failed = out->name == nullptr;
-  char* encoded = !failed && ValueNeedsEncoding(value) ? EncodeValue(name, value, &failed) : nullptr;
+  char* encoded = nullptr;
+  if (!failed && ValueNeedsEncoding(value)) {
+    charset = ResolveTextCharset(charset, value, std::strlen(value));
+    encoded = EncodeValue(name, value, LabelCharsetId(charset), &failed);
+  }
   if (encoded != nullptr) {
     out->value = encoded;
     out->displayValue = CopyString(value);
+    out->displayCharset = charset;
     failed = out->displayValue == nullptr;
   } else if (!failed) {
     out->value = CopyString(value);
@@ -127,6 +142,7 @@ void InstallStrings(HeaderField* entry, StoredStrings* strings) {
   entry->name = strings->name;
   entry->value = strings->value;
   entry->displayValue = strings->displayValue;
+  entry->displayCharset = strings->displayCharset;
 }
 
 // The first free slot of the list, or null.
@@ -168,8 +184,8 @@ struct PreparedStore {
   }
 
   // False when memory ran out.
-  bool Prepare(const MessagePart* part, const char* name, const char* value) {
-    if (!BuildStoredStrings(name, value, &strings) || !handlerMemory.Reserve(name, value)) return false;
+  bool Prepare(const MessagePart* part, const char* name, const char* value, TextCharset charset) {
+    if (!BuildStoredStrings(name, value, charset, &strings) || !handlerMemory.Reserve(name, value)) return false;
     if (FindHeader(part, name) != nullptr) return true;
     newEntry = static_cast<HeaderField*>(platform::AllocateZeroed(sizeof(HeaderField)));
     return newEntry != nullptr;
@@ -236,21 +252,28 @@ int ResetCursorAndWalk(MessageHandle handle, char* name, int nameSize, char* val
 }
 
 // The W form of first/next: the name buffer is checked before the handle.
+// The name comes through the A walk; the value is the readable value in
+// UTF-16 of the entry the walk stopped at (an empty one, with
+// MIME_ERROR_OUT_OF_MEMORY, when memory ran out).
 int WideWalk(int (*walk)(MessageHandle, char*, int, char*, int), MessageHandle handle, MIMEWCHAR* name,
              int nameSize, MIMEWCHAR* value, int valueSize) {
   if (name == nullptr || nameSize < 1) {
     SetLastErrorCode(MIME_ERROR_INVALID_PARAMETER);
     return 0;
   }
-  bool wantValue = value != nullptr && valueSize >= 1;
   AnsiBuffer ansiName(static_cast<size_t>(nameSize));
-  AnsiBuffer ansiValue(wantValue ? static_cast<size_t>(valueSize) : 0);
-  if (ansiName.failed() || ansiValue.failed()) return 0;
-  int result = walk(handle, ansiName.data(), nameSize, wantValue ? ansiValue.data() : nullptr,
-                    wantValue ? valueSize : 0);
-  if (result == 1) {
-    AnsiToWideTerminated(ansiName.data(), name, nameSize);
-    if (wantValue) AnsiToWideTerminated(ansiValue.data(), value, valueSize);
+  if (ansiName.failed()) return 0;
+  int result = walk(handle, ansiName.data(), nameSize, nullptr, 0);
+  if (result != 1) return result;
+  AnsiToWideTerminated(ansiName.data(), name, nameSize);
+  if (value != nullptr && valueSize >= 1) {
+    const HeaderField* entry = CurrentPartOf(handle)->headerCursor;
+    WideText text;
+    if (!AppendReadableWide(entry, entry->name, &text)) {
+      SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+      text.Truncate(0);
+    }
+    CopyWideBounded(value, valueSize, text.data(), text.length());
   }
   return result;
 }
@@ -274,6 +297,11 @@ HeaderField* FindHeader(const MessagePart* part, const char* name) {
 }
 
 int SetHeaderField(MessageRecord* message, int partIndex, const char* name, const char* value) {
+  return SetHeaderField(message, partIndex, name, value, TextCharset::kDetect);
+}
+
+int SetHeaderField(MessageRecord* message, int partIndex, const char* name, const char* value,
+                   TextCharset charset) {
   if (!IsValidHeaderName(name)) {
     SetLastErrorCode(MIME_ERROR_INVALID_HEADER);
     return 0;
@@ -285,7 +313,7 @@ int SetHeaderField(MessageRecord* message, int partIndex, const char* name, cons
   MessagePart* part = LookUpPart(message, partIndex);
   if (part == nullptr) return 0;
   PreparedStore prepared;
-  if (!prepared.Prepare(part, name, value)) {
+  if (!prepared.Prepare(part, name, value, charset)) {
     SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
     return 0;
   }
@@ -297,10 +325,10 @@ int SetHeaderField(MessageRecord* message, int partIndex, const char* name, cons
 }
 
 int SetFoldedHeaderField(MessageRecord* message, int partIndex, const char* name, const char* value,
-                         bool extendsStoredField) {
+                         TextCharset charset, bool extendsStoredField) {
   BeginFoldedFieldStore(message, partIndex);
   message->continuingHeader = extendsStoredField ? 1 : 0;
-  int stored = SetHeaderField(message, partIndex, name, value);
+  int stored = SetHeaderField(message, partIndex, name, value, charset);
   message->continuingHeader = 0;
   FinishFoldedFieldStore(message);
   return stored;
@@ -339,6 +367,21 @@ int DeleteHeaderField(MessageRecord* message, int partIndex, const char* name) {
   ++message->headerChangeCount;
   if (message->lastHeader == entry) message->lastHeader = nullptr;
   return 1;
+}
+
+bool AppendReadableWide(const HeaderField* entry, const char* modeName, WideText* out) {
+  if (entry->displayCharset != TextCharset::kDetect) {
+    return AppendTextAsWide(entry->displayCharset, entry->displayValue, std::strlen(entry->displayValue), out);
+  }
+  if (StringLength(entry->value) == 0) return !out->failed();
+  return DecodeHeaderValueWide(entry->value, ModeForName(modeName), TextCharset::kDetect, out);
+}
+
+bool GetHeaderFieldWide(MessageRecord* message, int partIndex, const char* name, WideText* out) {
+  if (GetHeaderField(message, partIndex, name) == nullptr) return false;
+  if (AppendReadableWide(FindHeader(message->parts[partIndex], name), name, out)) return true;
+  SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+  return false;
 }
 
 const char* ReadableHeaderValue(HeaderField* entry, const char* modeName) {
@@ -381,9 +424,11 @@ MIME_EXTERN int MIMEAPI MimeSetMessageHeaderA(MessageHandle handle, const char* 
 MIME_EXTERN int MIMEAPI MimeSetMessageHeaderW(MessageHandle handle, const MIMEWCHAR* name,
                                               const MIMEWCHAR* value) {
   AnsiArgument ansiName(name);
-  AnsiArgument ansiValue(value);
-  if (ansiName.failed() || ansiValue.failed()) return 0;
-  return MimeSetMessageHeaderA(handle, ansiName.get(), ansiValue.get());
+  TextArgument text(value);
+  if (ansiName.failed() || text.failed()) return 0;
+  MessageRecord* message = ValidateHandle(handle);
+  return message == nullptr ? 0
+                            : SetHeaderField(message, message->currentPart, ansiName.get(), text.get(), text.charset());
 }
 
 MIME_EXTERN const char* MIMEAPI MimeGetMessageHeaderA(MessageHandle handle, const char* name) {
@@ -394,7 +439,11 @@ MIME_EXTERN const char* MIMEAPI MimeGetMessageHeaderA(MessageHandle handle, cons
 MIME_EXTERN const MIMEWCHAR* MIMEAPI MimeGetMessageHeaderW(MessageHandle handle, const MIMEWCHAR* name) {
   AnsiArgument ansiName(name);
   if (ansiName.failed()) return nullptr;
-  return WideResult(handle, MimeGetMessageHeaderA(handle, ansiName.get()));
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return nullptr;
+  WideText text;
+  if (!GetHeaderFieldWide(message, message->currentPart, ansiName.get(), &text)) return nullptr;
+  return WideResultOf(handle, text);
 }
 
 MIME_EXTERN int MIMEAPI MimeDeleteMessageHeaderA(MessageHandle handle, const char* name) {

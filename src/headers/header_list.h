@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/growing_text.h"
 #include "core/records.h"
 
 namespace ornamail {
@@ -35,8 +36,16 @@ constexpr int32_t kHeaderIdContentMd5 = 13;
 // Returns 1, or 0 with MIME_ERROR_INVALID_PART (no such part) or
 // MIME_ERROR_OUT_OF_MEMORY (nothing changed: the old value, if any, is
 // kept, and the handler has not run).
+// The 8-bit bytes of the value are taken as an A caller's (kDetect): a
+// value that is well-formed UTF-8 with a multi-byte sequence is labelled
+// utf-8, any other with the ANSI code page's charset.
 // (Declared for the core in core/upcalls.h as well.)
 int SetHeaderField(MessageRecord* message, int partIndex, const char* name, const char* value);
+
+// The same for a value whose 8-bit bytes are `charset`: a W caller's text,
+// ANSI or UTF-8, is labelled by what it is, whatever its bytes look like.
+int SetHeaderField(MessageRecord* message, int partIndex, const char* name, const char* value,
+                   TextCharset charset);
 
 // SetHeaderField for a field that continuation lines may extend, which
 // the parser stores once for its first line and again for each longer
@@ -46,12 +55,18 @@ int SetHeaderField(MessageRecord* message, int partIndex, const char* name, cons
 // extends a field stored before it began, whose boundary push the value
 // replaces rather than pushing again. EndFoldedField completes the field.
 int SetFoldedHeaderField(MessageRecord* message, int partIndex, const char* name, const char* value,
-                         bool extendsStoredField);
+                         TextCharset charset, bool extendsStoredField);
 
 // The readable value of the field `name` of part `partIndex`, owned by the
 // entry; null with MIME_ERROR_INVALID_HEADER (a null or empty name, or no
 // such field), MIME_ERROR_INVALID_PART or MIME_ERROR_OUT_OF_MEMORY.
 const char* GetHeaderField(MessageRecord* message, int partIndex, const char* name);
+
+// GetHeaderField in UTF-16, appended to `out`: the readable value as
+// AppendReadableWide gives it, after the A read with its side effects and
+// codes. False with the codes of GetHeaderField, or with
+// MIME_ERROR_OUT_OF_MEMORY.
+bool GetHeaderFieldWide(MessageRecord* message, int partIndex, const char* name, WideText* out);
 
 // Deletes the field `name` of part `partIndex`, leaving its entry as a free
 // slot. 1, or 0 with MIME_ERROR_INVALID_HEADER (a null name or no such
@@ -67,6 +82,13 @@ HeaderField* FindHeader(const MessagePart* part, const char* name);
 // the structured header names). Null with MIME_ERROR_OUT_OF_MEMORY when
 // the decoded form cannot be allocated.
 const char* ReadableHeaderValue(HeaderField* entry, const char* modeName);
+
+// The readable form of a named entry in UTF-16, appended to `out`: the
+// caller's own text of a value stored encoded, read as the charset it was
+// given in; otherwise the stored value decoded with every encoded word
+// converted by its own charset (DecodeHeaderValueWide; structured mode as
+// for ReadableHeaderValue). False when memory ran out.
+bool AppendReadableWide(const HeaderField* entry, const char* modeName, WideText* out);
 
 }  // namespace ornamail
 

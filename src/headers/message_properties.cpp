@@ -45,10 +45,10 @@ const char* GetVersion(MessageRecord* message) {
   return GetHeaderField(message, kPartZero, VersionFieldName());
 }
 
-int SetVersion(MessageRecord* message, const char* version) {
+int SetVersion(MessageRecord* message, const char* version, TextCharset charset) {
   if (!HasPartZero(message)) return 0;
   if (version == nullptr || *version == 0) version = kDefaultVersion;
-  return SetHeaderField(message, kPartZero, VersionFieldName(), version);
+  return SetHeaderField(message, kPartZero, VersionFieldName(), version, charset);
 }
 
 // The current local time with the local zone in force, formatted into the
@@ -159,9 +159,18 @@ const char* VersionOf(MessageHandle handle) {
   return message == nullptr ? nullptr : GetVersion(message);
 }
 
-int StoreVersion(MessageHandle handle, const char* version) {
+int StoreVersion(MessageHandle handle, const char* version, TextCharset charset = TextCharset::kDetect) {
   MessageRecord* message = ValidateHandle(handle);
-  return message == nullptr ? 0 : SetVersion(message, version);
+  return message == nullptr ? 0 : SetVersion(message, version, charset);
+}
+
+// The W read of the version: the text of MimeGetMessageHeaderW.
+const MIMEWCHAR* WideVersionOf(MessageHandle handle) {
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr || !HasPartZero(message)) return nullptr;
+  WideText text;
+  if (!GetHeaderFieldWide(message, kPartZero, VersionFieldName(), &text)) return nullptr;
+  return WideResultOf(handle, text);
 }
 
 const char* DateOf(MessageHandle handle, int localTime) {
@@ -181,7 +190,7 @@ extern "C" {
 MIME_EXTERN const char* MIMEAPI MimeGetMessageVersionA(MessageHandle handle) { return VersionOf(handle); }
 
 MIME_EXTERN const MIMEWCHAR* MIMEAPI MimeGetMessageVersionW(MessageHandle handle) {
-  return WideResult(handle, VersionOf(handle));
+  return WideVersionOf(handle);
 }
 
 MIME_EXTERN int MIMEAPI MimeSetMessageVersionA(MessageHandle handle, const char* version) {
@@ -189,9 +198,9 @@ MIME_EXTERN int MIMEAPI MimeSetMessageVersionA(MessageHandle handle, const char*
 }
 
 MIME_EXTERN int MIMEAPI MimeSetMessageVersionW(MessageHandle handle, const MIMEWCHAR* version) {
-  AnsiArgument ansiVersion(version);
-  if (ansiVersion.failed()) return 0;
-  return StoreVersion(handle, ansiVersion.get());
+  TextArgument text(version);
+  if (text.failed()) return 0;
+  return StoreVersion(handle, text.get(), text.charset());
 }
 
 MIME_EXTERN const char* MIMEAPI MimeGetMessageDateA(MessageHandle handle, int localTime) {

@@ -23,7 +23,6 @@ static_assert(kPartEncoding7bit == kEncoding7bit, "7bit id");
 
 namespace {
 
-constexpr int kCharsetParameterSize = 64;
 constexpr int kNameParameterSize = 128;
 // The longest top-level type name of the table is "application".
 constexpr size_t kTypeNameBufferSize = 16;

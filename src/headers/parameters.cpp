@@ -111,6 +111,14 @@ ByteRange AfterCharsetAndLanguage(ByteRange value) {
   return second == nullptr ? value : ByteRange{second + 1, value.end};
 }
 
+// The charset an extended value starts with: its text before the first
+// apostrophe; empty when it has no apostrophe pair.
+ParameterCharset CharsetOfExtended(ByteRange value) {
+  if (AfterCharsetAndLanguage(value).begin == value.begin) return {};
+  const char* first = static_cast<const char*>(std::memchr(value.begin, '\'', value.Length()));
+  return {value.begin, static_cast<size_t>(first - value.begin)};
+}
+
 // An extended value as it stands, unquoted when a writer quoted it.
 ByteRange ExtendedValueText(ByteRange raw) {
   ByteRange value = TrimWhiteSpace(raw);
@@ -276,11 +284,13 @@ bool GetHeaderParameter(const char* value, const char* name, char* out, int outS
   return false;
 }
 
-ParameterForm GetParameterAnyForm(const char* value, const char* name, char* out, int outSize, int plainLimit) {
+ParameterForm GetParameterAnyForm(const char* value, const char* name, char* out, int outSize, int plainLimit,
+                                  ParameterCharset* charset) {
   if (!ArgumentsUsable(value, name) || out == nullptr || outSize < 1) return ParameterForm::kNone;
   ParameterForms forms;
   FindParameterForms(value, name, plainLimit, &forms);
   BoundedOutput output(out, outSize);
+  ParameterCharset found;
   if (forms.hasSection[0]) {
     for (int k = 0; k < kMaxParameterSections && forms.hasSection[k]; ++k) {
       if (!forms.sectionEncoded[k]) {
@@ -288,16 +298,20 @@ ParameterForm GetParameterAnyForm(const char* value, const char* name, char* out
         continue;
       }
       ByteRange text = ExtendedValueText(forms.sections[k]);
+      if (k == 0) found = CharsetOfExtended(text);
       AppendPercentDecoded(k == 0 ? AfterCharsetAndLanguage(text) : text, &output);
     }
   } else if (forms.hasExtended) {
-    AppendPercentDecoded(AfterCharsetAndLanguage(ExtendedValueText(forms.extended)), &output);
+    const ByteRange text = ExtendedValueText(forms.extended);
+    found = CharsetOfExtended(text);
+    AppendPercentDecoded(AfterCharsetAndLanguage(text), &output);
   } else if (forms.hasPlain) {
     AppendParameterValue(forms.plain, &output);
   } else {
     return ParameterForm::kNone;
   }
   output.Terminate();
+  if (charset != nullptr) *charset = found;
   return forms.hasSection[0] || forms.hasExtended ? ParameterForm::kExtended : ParameterForm::kPlain;
 }
 

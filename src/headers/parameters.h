@@ -66,16 +66,26 @@ enum class ParameterForm {
   kExtended,  // name*=charset'language'value or name*0, name*1*, ... joined
 };
 
+// The charset name an extended parameter value names, within the value;
+// empty (null) when it names none.
+struct ParameterCharset {
+  const char* name = nullptr;
+  size_t length = 0;
+};
+
 // Reads the parameter `name` in any form: its continued sections
 // (name*0 or name*0*, name*1 or name*1*, ... in any order, joined in
 // number order up to the first missing one), else name*, else the plain
 // name. Extended text is percent-decoded ("%XX"; a "%" not followed by two
 // hex digits, and "%00", stay as they stand) and its charset and language
-// are dropped: the bytes are returned as they are. The result is cut to
-// outSize - 1 bytes and terminated. Returns the form found; kNone leaves
-// `out` untouched. `plainLimit` is the raw length a plain value must stay
-// below, as for GetHeaderParameter (pass outSize for the same rule).
-ParameterForm GetParameterAnyForm(const char* value, const char* name, char* out, int outSize, int plainLimit);
+// are dropped: the bytes are returned as they are, and the charset name,
+// when `charset` is not null, in *charset (empty for a plain value or an
+// extended one that names none). The result is cut to outSize - 1 bytes
+// and terminated. Returns the form found; kNone leaves `out` untouched.
+// `plainLimit` is the raw length a plain value must stay below, as for
+// GetHeaderParameter (pass outSize for the same rule).
+ParameterForm GetParameterAnyForm(const char* value, const char* name, char* out, int outSize, int plainLimit,
+                                  ParameterCharset* charset = nullptr);
 
 // True when the parameter `name` is present in any form; a plain value
 // counts only when its raw length is below `plainLimit`.

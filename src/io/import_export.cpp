@@ -72,7 +72,7 @@ int FeedInPieces(ParseSession* session, const char* text, size_t length) {
 // session holds back.
 int FinishImport(ParseSession* session) { return session->FinishAfter(session->EndOfText()); }
 
-int ImportFromFile(MessageRecord* message, const char* path) {
+int ImportFromFile(MessageRecord* message, const platform::Path& path) {
   if (!platform::FileIsRegular(path)) {
     SetLastErrorCode(MIME_ERROR_IMPORT_MESSAGE);
     return 0;
@@ -438,7 +438,7 @@ uint32_t WriteMessage(ExportWriter* writer, const MessageRecord* message) {
 
 // Creates (or truncates) `path` and writes the message into it. Returns 1,
 // or 0 with the error set; the file may then be left half-written.
-int ExportToFile(const MessageRecord* message, const char* path) {
+int ExportToFile(const MessageRecord* message, const platform::Path& path) {
   char* buffer = static_cast<char*>(platform::Allocate(kExportBufferSize));
   if (buffer == nullptr) {
     SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
@@ -534,7 +534,9 @@ int ExportToClipboard(const MessageRecord* message) {
   return block != nullptr ? PutOnClipboard(block) : 0;
 }
 
-int ExportMessage(MessageHandle handle, const char* fileName) {
+// `fileName` is an A caller's path, or a W caller's as UTF-8; with no
+// text (null or empty) the message goes to the clipboard.
+int ExportMessage(MessageHandle handle, const platform::Path& fileName) {
   MessageRecord* message = ValidateHandle(handle);
   if (message == nullptr) return 0;
   const MessagePart* first = LookUpPart(message, 0);
@@ -543,18 +545,20 @@ int ExportMessage(MessageHandle handle, const char* fileName) {
     SetLastErrorCode(MIME_ERROR_INVALID_BOUNDARY);
     return 0;
   }
-  if (fileName == nullptr || fileName[0] == 0) return ExportToClipboard(message);
+  if (fileName.text == nullptr || fileName.text[0] == 0) return ExportToClipboard(message);
   return ExportToFile(message, fileName);
 }
 
-int ImportMessage(MessageHandle handle, const char* fileName) {
+int ImportMessage(MessageHandle handle, const platform::Path& fileName) {
   MessageRecord* message = ValidateHandle(handle);
   if (message == nullptr) return 0;
   // The parts of the new message fill the text blocks of the old one again.
   const int reset = ResetMessageKeepingText(message);
   int imported = 0;
-  if (reset != 0) imported = fileName == nullptr || fileName[0] == 0 ? ImportFromClipboard(message)
-                                                                     : ImportFromFile(message, fileName);
+  if (reset != 0) {
+    imported = fileName.text == nullptr || fileName.text[0] == 0 ? ImportFromClipboard(message)
+                                                                 : ImportFromFile(message, fileName);
+  }
   ReleaseSpareTextBlocks(message);
   return imported;
 }
@@ -578,10 +582,12 @@ MIME_EXTERN int MIMEAPI MimeImportMessageA(MessageHandle handle, const char* fil
   return ImportMessage(handle, fileName);
 }
 
+// The W forms reach the file by its path as it is: UTF-8 on POSIX, the wide
+// file functions on Windows.
 MIME_EXTERN int MIMEAPI MimeImportMessageW(MessageHandle handle, const MIMEWCHAR* fileName) {
-  AnsiArgument ansiName(fileName);
-  if (ansiName.failed()) return 0;
-  return ImportMessage(handle, ansiName.get());
+  Utf8Argument utf8Name(fileName);
+  if (utf8Name.failed()) return 0;
+  return ImportMessage(handle, utf8Name.path());
 }
 
 MIME_EXTERN int MIMEAPI MimeExportMessageA(MessageHandle handle, const char* fileName) {
@@ -589,9 +595,9 @@ MIME_EXTERN int MIMEAPI MimeExportMessageA(MessageHandle handle, const char* fil
 }
 
 MIME_EXTERN int MIMEAPI MimeExportMessageW(MessageHandle handle, const MIMEWCHAR* fileName) {
-  AnsiArgument ansiName(fileName);
-  if (ansiName.failed()) return 0;
-  return ExportMessage(handle, ansiName.get());
+  Utf8Argument utf8Name(fileName);
+  if (utf8Name.failed()) return 0;
+  return ExportMessage(handle, utf8Name.path());
 }
 
 }  // extern "C"

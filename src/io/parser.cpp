@@ -154,10 +154,10 @@ bool BeginContinuedField(MessageRecord* message, const char* name, const char* v
 // included, did to the part and to the boundary stack. So a folded field
 // counts as its whole unfolded value, however it was folded and however
 // the text was cut into calls.
-int StoreContinuedField(MessageRecord* message) {
+int StoreContinuedField(MessageRecord* message, TextCharset charset) {
   ContinuedField& field = message->continuedField;
   if (field.name == nullptr || field.unstored == 0) return 1;
-  int stored = SetFoldedHeaderField(message, message->currentPart, field.name, field.value.bytes,
+  int stored = SetFoldedHeaderField(message, message->currentPart, field.name, field.value.bytes, charset,
                                     field.extendsStoredField != 0);
   if (stored == 0) {
     EndContinuedField(message);
@@ -220,8 +220,8 @@ HeldLineBreak* TakenBreakOf(MessagePart* part) {
 
 }  // namespace
 
-ParseSession::ParseSession(MessageRecord* message, bool skipZeroBytes)
-    : message_(message), skipZeroBytes_(skipZeroBytes) {}
+ParseSession::ParseSession(MessageRecord* message, bool skipZeroBytes, TextCharset charset)
+    : message_(message), skipZeroBytes_(skipZeroBytes), charset_(charset) {}
 
 ParseSession::~ParseSession() { platform::Free(run_); }
 
@@ -358,7 +358,7 @@ bool ParseSession::DispatchLine(bool endsWithLineFeed) {
 bool ParseSession::DispatchHeaderLine(const char* line, size_t length) {
   if (length == 1 && static_cast<unsigned char>(line[0]) == kLF) {
     // The empty line ends the header block and completes a folded field.
-    if (StoreContinuedField(message_) == 0) return false;
+    if (StoreContinuedField(message_, charset_) == 0) return false;
     EndContinuedField(message_);
     message_->parseFlags &= ~PARSE_IN_HEADERS;
     bodyDecodes_ = -1;
@@ -462,7 +462,7 @@ int ParseSession::ApplyHeaderLine(const char* line, size_t length) {
 // continuation lines extend.
 bool ParseSession::ApplyFieldLine(const char* line, size_t nameLength, size_t length) {
   MessageRecord* message = message_;
-  if (StoreContinuedField(message) == 0) return false;
+  if (StoreContinuedField(message, charset_) == 0) return false;
   EndContinuedField(message);
   ByteRange value = TrimWhiteSpace(line + nameLength + 1, line + length);
   // One block holds the name, a zero, the value and a zero.
@@ -489,7 +489,7 @@ bool ParseSession::ApplyFieldLine(const char* line, size_t nameLength, size_t le
   message->parseFlags &= ~PARSE_SKIP_RECEIVED;
   // The field's first line begins a fold: should continuation lines
   // follow, their joined value replaces what this line's value did.
-  bool stored = SetFoldedHeaderField(message, message->currentPart, name, valueCopy, false) != 0;
+  bool stored = SetFoldedHeaderField(message, message->currentPart, name, valueCopy, charset_, false) != 0;
   // Continuation lines join the value as the line gave it, not its stored
   // form: a raw 8-bit value is stored as encoded words, and joining those
   // to the raw text that follows would leave encoded-word text in the
@@ -643,11 +643,11 @@ int ParseSession::Finish() {
   int result = 1;
   if (!FlushTextRun()) {
     uint32_t code = LastErrorCode();
-    StoreContinuedField(message_);
+    StoreContinuedField(message_, charset_);
     SetLastErrorCode(code);
     result = 0;
   } else {
-    result = StoreContinuedField(message_);
+    result = StoreContinuedField(message_, charset_);
   }
   return result;
 }
@@ -677,22 +677,25 @@ MIME_EXTERN int MIMEAPI MimeParseBufferA(MessageHandle handle, const char* text,
   return session.FinishAfter(session.Feed(text, static_cast<size_t>(length)));
 }
 
+// The W forms parse the text as ANSI when the ANSI code page holds all of
+// it, else as UTF-8, and field lines store their 8-bit text labelled by
+// that choice.
 MIME_EXTERN int MIMEAPI MimeParseBufferW(MessageHandle handle, const MIMEWCHAR* text, int count) {
   if (text == nullptr || count < 0) {
     SetLastErrorCode(MIME_ERROR_PARSE_MESSAGE);
     return 0;
   }
-  char* ansi = static_cast<char*>(platform::Allocate(static_cast<size_t>(count)));
-  if (ansi == nullptr) {
+  // Counted: the text may hold zero units, which end the feed as a zero
+  // byte ends MimeParseBufferA's.
+  TextArgument bytes(reinterpret_cast<const char16_t*>(text), static_cast<size_t>(count));
+  if (bytes.failed()) {
     SetLastErrorCode(MIME_ERROR_PARSE_MESSAGE);
     return 0;
   }
-  // Only the bytes the conversion wrote count: a composed character takes
-  // one byte for two units.
-  const size_t written = WideToAnsiCounted(text, static_cast<size_t>(count), ansi);
-  int result = MimeParseBufferA(handle, ansi, static_cast<int>(written));
-  platform::Free(ansi);
-  return result;
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  ParseSession session(message, false, bytes.charset());
+  return session.FinishAfter(session.Feed(bytes.get(), bytes.length()));
 }
 
 MIME_EXTERN int MIMEAPI MimeParseHeaderA(MessageHandle handle, const char* line) {
@@ -707,9 +710,16 @@ MIME_EXTERN int MIMEAPI MimeParseHeaderA(MessageHandle handle, const char* line)
 }
 
 MIME_EXTERN int MIMEAPI MimeParseHeaderW(MessageHandle handle, const MIMEWCHAR* line) {
-  AnsiArgument ansiLine(line);
-  if (ansiLine.failed()) return 0;
-  return MimeParseHeaderA(handle, ansiLine.get());
+  TextArgument bytes(line);
+  if (bytes.failed()) return 0;
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  if (bytes.get() == nullptr || bytes.length() == 0) {
+    SetLastErrorCode(MIME_ERROR_PARSE_MESSAGE);
+    return 0;
+  }
+  ParseSession session(message, false, bytes.charset());
+  return session.FinishAfter(session.ApplyHeaderLine(bytes.get(), bytes.length()));
 }
 
 }  // extern "C"

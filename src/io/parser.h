@@ -47,8 +47,9 @@ class ParseSession {
  public:
   // `skipZeroBytes`: a zero byte is dropped and the text after it is
   // parsed (import of files). Otherwise a zero byte ends the feed, as it
-  // ends the text of MimeParseBufferA.
-  ParseSession(MessageRecord* message, bool skipZeroBytes);
+  // ends the text of MimeParseBufferA. `charset` is what the 8-bit bytes of
+  // the text stand for, as field lines store them (SetHeaderField).
+  ParseSession(MessageRecord* message, bool skipZeroBytes, TextCharset charset = TextCharset::kDetect);
   ~ParseSession();
   ParseSession(const ParseSession&) = delete;
   ParseSession& operator=(const ParseSession&) = delete;
@@ -107,6 +108,7 @@ class ParseSession {
 
   MessageRecord* message_;
   bool skipZeroBytes_;
+  TextCharset charset_;
   int bodyDecodes_ = -1;  // cached IsQuotedPrintableTextPart of the current part; -1 unknown
   char* run_ = nullptr;   // body text gathered for one store (kTextRunCapacity bytes), or null
   size_t runLength_ = 0;  // bytes in run_

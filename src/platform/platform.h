@@ -90,15 +90,35 @@ size_t BlockSize(const MemoryBlock* block);
 void BlockFree(MemoryBlock* block);
 
 // ---------------------------------------------------------------------------
-// Files by path. Paths are ANSI strings (bytes in the ANSI code page). Open,
-// create, read, write, close, delete and CreateUniqueFile are file
-// operations of the fault seam (see "Fault injection" below).
+// Files by path. Open, create, read, write, close, delete and
+// CreateUniqueFile are file operations of the fault seam (see "Fault
+// injection" below).
+
+// The path of a file as a caller gave it: the bytes of an A function's
+// argument, taken as they are, or generalized UTF-8 made from a W
+// function's UTF-16 path (a lone surrogate kept in three bytes of its own,
+// so that no UTF-16 path is changed). POSIX hands either to the system as
+// it stands, UTF-8 being the file-name encoding of Linux; Windows opens an
+// ANSI path with the ANSI file functions, and a UTF-8 one, turned back into
+// UTF-16, with the wide ones. A null text names no file.
+struct Path {
+  // An ANSI path: every A function's path converts to one as it always did.
+  Path(const char* ansi) : text(ansi), utf8(false) {}  // NOLINT(runtime/explicit)
+  static Path Utf8(const char* text) {
+    Path path(text);
+    path.utf8 = true;
+    return path;
+  }
+
+  const char* text;
+  bool utf8;
+};
 
 struct File;
 // Opens an existing file for reading, or nullptr.
-File* FileOpenRead(const char* path);
+File* FileOpenRead(const Path& path);
 // Creates a file for writing, truncating an existing one to length 0.
-File* FileCreate(const char* path);
+File* FileCreate(const Path& path);
 // Reads up to `size` bytes; returns the count, 0 at the end, -1 on error.
 long FileRead(File* file, void* buffer, size_t size);
 // Writes all `size` bytes; false on any error.
@@ -112,12 +132,12 @@ int64_t FileSize(File* file);
 bool FileClose(File* file);
 // The size of the file at `path` from the file system's status, or -1 when
 // it does not exist or cannot be examined.
-int64_t FileSizeByPath(const char* path);
+int64_t FileSizeByPath(const Path& path);
 // True when `path` names an existing regular file (not a directory or a
 // device).
-bool FileIsRegular(const char* path);
+bool FileIsRegular(const Path& path);
 // Deletes the file; false when it could not be deleted.
-bool FileDelete(const char* path);
+bool FileDelete(const Path& path);
 
 // The rules of the system's file names, for names that come from outside
 // (a message) and must name one harmless file in a directory. kPosix: any
@@ -185,6 +205,47 @@ size_t WideToAnsi(const char16_t* wide, size_t count, char* ansi,
 // returns the number written. Never yields more units than bytes.
 size_t AnsiToWide(const char* ansi, size_t count, char16_t* wide,
                   size_t capacity);
+
+// ---------------------------------------------------------------------------
+// Character sets of mail text: bytes in a named character set to UTF-16
+// and back, by the system's own converters (the C library's iconv on
+// POSIX, the code-page functions on Windows). The codec room's table of
+// charset names says what each backend calls a character set. The ANSI
+// code page has its own functions (above), and UTF-8, converted the same
+// way everywhere, its portable ones (platform/utf8.h).
+
+// What each backend calls one character set.
+struct CharsetCode {
+  const char* iconvName;  // its name for iconv
+  uint32_t codePage;      // its Windows code page; 0 where Windows has none
+};
+
+// What one conversion did.
+struct CharsetConversion {
+  size_t read;     // input units consumed
+  size_t written;  // output units the consumed input gives
+  bool lossy;      // a character the target cannot hold was written as '?'
+};
+
+// Converts `count` bytes in `charset` to UTF-16. A byte sequence that is
+// malformed or stands for no character becomes U+FFFD and the conversion
+// goes on after it: nothing is dropped silently and nothing is read past
+// `count`. A character cut off by the end of the input is U+FFFD when
+// `final`, else it is left unread. result->written counts the units of all
+// the input read; they are all in `wide` when that count is at most
+// `capacity` (else the caller asks again with more room). False, with
+// nothing converted, when the system has no converter for the charset.
+bool CharsetToWide(const CharsetCode& charset, const char* bytes, size_t count, char16_t* wide,
+                   size_t capacity, bool final, CharsetConversion* result);
+
+// Converts `count` UTF-16 units to bytes in `charset`, ending in the
+// charset's initial shift state. A character the charset cannot hold (or a
+// lone surrogate) becomes '?' and sets result->lossy where the system tells
+// (a shifting charset's converter may not). result->written counts the
+// bytes of the whole text; they are all in `bytes` when that count is at
+// most `capacity`. False when the system has no converter for the charset.
+bool WideToCharset(const CharsetCode& charset, const char16_t* wide, size_t count, char* bytes,
+                   size_t capacity, CharsetConversion* result);
 
 // printf-style formatting into `buffer` of `size` bytes, always terminated
 // when size > 0. Returns the length of the full text (as vsnprintf does).

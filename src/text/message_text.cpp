@@ -6,13 +6,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codec/charsets.h"
 #include "codec/codecs.h"
 #include "core/errors.h"
 #include "core/limits.h"
 #include "core/message_store.h"
 #include "core/text_util.h"
 #include "core/wide.h"
+#include "headers/header_list.h"
 #include "headers/mime_tables.h"
+#include "headers/parameters.h"
 #include "ornamail.h"
 #include "platform/platform.h"
 
@@ -312,6 +315,132 @@ bool HoldsAtLeast(const char* text, int length) {
   return std::memchr(text, 0, static_cast<size_t>(length)) == nullptr;
 }
 
+int CompareText(MessageRecord* message, int* position, const char* text, int length, int caseSensitive) {
+  if (text == nullptr || position == nullptr || *position < 0 || length < 1) return 0;
+  // A length beyond the text's own bytes would read past its end.
+  if (!HoldsAtLeast(text, length)) return 0;
+  int32_t index = *position;
+  *position = -1;
+  MessagePart* part = LookUpCurrentPart(message);
+  if (part == nullptr || part->textBlock == nullptr || index >= part->textLength) return 0;
+  const unsigned char* stored = platform::BlockLock(part->textBlock);
+  if (stored == nullptr) return 0;
+  const unsigned char* given = reinterpret_cast<const unsigned char*>(text);
+  const bool exact = caseSensitive != 0;
+  while (length > 0 && index < part->textLength && BytesMatch(stored[index], *given, exact)) {
+    ++index;
+    ++given;
+    --length;
+  }
+  platform::BlockUnlock(part->textBlock);
+  *position = index;
+  return length == 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Wide text: the part's own charset.
+
+// The current part, or null when there is none; sets no error code.
+const MessagePart* CurrentPartIfAny(const MessageRecord* message) {
+  const int index = message->currentPart;
+  return index >= 0 && index < message->partCount ? message->parts[index] : nullptr;
+}
+
+// The charset that the charset parameter of the part's Content-Type names,
+// or null when it names none the table knows (or there is no such field).
+// Read without the side effects of a lookup.
+const Charset* PartCharset(const MessagePart* part) {
+  const HeaderField* field = part != nullptr ? FindHeader(part, "Content-Type") : nullptr;
+  char name[kCharsetParameterSize];
+  if (field == nullptr || !GetHeaderParameter(field->value, "charset", name, sizeof name)) return nullptr;
+  return FindCharset(name, std::strlen(name));
+}
+
+// The wide text as the bytes the current part keeps: in the part's charset
+// when the platform can convert it (a character the charset lacks becomes
+// '?'), else in the ANSI code page. False when memory ran out
+// (MIME_ERROR_OUT_OF_MEMORY set).
+bool EncodeForPart(const MessageRecord* message, const MIMEWCHAR* text, ByteText* out) {
+  const char16_t* units = reinterpret_cast<const char16_t*>(text);
+  const size_t count = WideLength(text);
+  const Charset* charset = PartCharset(CurrentPartIfAny(message));
+  bool lossy = false;
+  if (charset == nullptr || !AppendEncoded(*charset, units, count, out, &lossy)) {
+    if (!out->failed()) {
+      out->Truncate(0);
+      // Two bytes a unit hold any double-byte ANSI code page.
+      char* room = out->Reserve(2 * count);
+      if (room != nullptr) out->Commit(platform::WideToAnsi(units, count, room, 2 * count));
+    }
+  }
+  if (out->Terminated() != nullptr) return true;
+  SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+  return false;
+}
+
+// The W forms of storing text: the text in the part's charset.
+int StoreWideText(MessageHandle handle, int position, const MIMEWCHAR* text) {
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr || text == nullptr) return 0;
+  ByteText bytes;
+  if (!EncodeForPart(message, text, &bytes)) return 0;
+  return StoreText(message, position, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.length());
+}
+
+// The escape sequence in force at `offset` of a text whose charset shifts
+// (ISO-2022): the last complete one before it, so that a piece read from
+// there starts in the right character set. Empty when there is none.
+struct ShiftSequence {
+  const unsigned char* bytes = nullptr;
+  size_t length = 0;
+};
+
+ShiftSequence ShiftSequenceBefore(const unsigned char* text, size_t offset) {
+  constexpr unsigned char kEscape = 0x1B;
+  for (size_t start = offset; start-- > 0;) {
+    if (text[start] != kEscape) continue;
+    size_t end = start + 1;
+    while (end < offset && text[end] >= 0x20 && text[end] <= 0x2F) ++end;  // intermediate bytes
+    if (end < offset && text[end] >= 0x30 && text[end] <= 0x7E) return {text + start, end + 1 - start};
+  }
+  return {};
+}
+
+// Decodes the `count` stored bytes at `offset` of the text into `out`, in
+// the part's charset when the platform can convert it, else from the ANSI
+// code page. Returns the bytes read: all of them, except a character cut
+// off by the end of the piece while more text follows, which is left for
+// the next read (unless it is all the piece holds). -1 when memory ran
+// out.
+long DecodeForPart(const MessagePart* part, const unsigned char* text, size_t offset, size_t count,
+                   WideText* out) {
+  const Charset* charset = PartCharset(part);
+  const char* piece = reinterpret_cast<const char*>(text + offset);
+  if (charset != nullptr) {
+    const bool final = offset + count == static_cast<size_t>(part->textLength);
+    ByteText shifted;
+    if (charset->shifts && offset > 0) {
+      const ShiftSequence shift = ShiftSequenceBefore(text, offset);
+      if (!shifted.Append(reinterpret_cast<const char*>(shift.bytes), shift.length) ||
+          !shifted.Append(piece, count)) {
+        return -1;
+      }
+    }
+    const char* bytes = shifted.length() > 0 ? shifted.data() : piece;
+    const size_t prefix = shifted.length() > 0 ? shifted.length() - count : 0;
+    long read = AppendDecoded(*charset, bytes, prefix + count, final, out);
+    if (read == static_cast<long>(prefix) && !final) {
+      read = AppendDecoded(*charset, bytes, prefix + count, true, out);
+    }
+    if (read >= 0) return read - static_cast<long>(prefix);
+    if (out->failed()) return -1;
+  }
+  char16_t* room = out->Reserve(count);
+  if (room == nullptr) return -1;
+  out->Commit(AnsiToWideCounted(piece, count, reinterpret_cast<MIMEWCHAR*>(room)));
+  return static_cast<long>(count);
+}
+
 }  // namespace
 
 bool IsQuotedPrintableTextPart(const MessagePart* part) {
@@ -396,9 +525,7 @@ MIME_EXTERN int MIMEAPI MimeSetMessageTextA(MessageHandle handle, int position, 
 }
 
 MIME_EXTERN int MIMEAPI MimeSetMessageTextW(MessageHandle handle, int position, const MIMEWCHAR* text) {
-  AnsiArgument ansiText(text);
-  if (ansiText.failed()) return 0;
-  return MimeSetMessageTextA(handle, position, ansiText.get());
+  return StoreWideText(handle, position, text);
 }
 
 MIME_EXTERN int MIMEAPI MimeAppendMessageTextA(MessageHandle handle, const char* text) {
@@ -408,9 +535,7 @@ MIME_EXTERN int MIMEAPI MimeAppendMessageTextA(MessageHandle handle, const char*
 }
 
 MIME_EXTERN int MIMEAPI MimeAppendMessageTextW(MessageHandle handle, const MIMEWCHAR* text) {
-  AnsiArgument ansiText(text);
-  if (ansiText.failed()) return 0;
-  return MimeAppendMessageTextA(handle, ansiText.get());
+  return StoreWideText(handle, -1, text);
 }
 
 MIME_EXTERN int MIMEAPI MimeGetMessageTextA(MessageHandle handle, int offset, char* buffer, int size) {
@@ -430,47 +555,42 @@ MIME_EXTERN int MIMEAPI MimeGetMessageTextA(MessageHandle handle, int offset, ch
 
 MIME_EXTERN int MIMEAPI MimeGetMessageTextW(MessageHandle handle, int offset, MIMEWCHAR* buffer, int size) {
   if (buffer == nullptr || offset < 0 || size < 1) return 0;
-  AnsiBuffer ansi(static_cast<size_t>(size) + 1);
-  if (ansi.failed()) return 0;
-  int count = MimeGetMessageTextA(handle, offset, ansi.data(), size);
-  if (count > 0) {
-    // Counted, not up to the first zero: the text may hold zero bytes.
-    size_t units = static_cast<size_t>(count) + 1;
-    AnsiToWideCounted(ansi.data(), units, buffer);
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  MessagePart* part = LookUpCurrentPart(message);
+  if (part == nullptr || part->textBlock == nullptr || offset >= part->textLength) return 0;
+  const size_t count = static_cast<size_t>(std::min(size, part->textLength - offset));
+  const unsigned char* bytes = platform::BlockLock(part->textBlock);
+  if (bytes == nullptr) return 0;
+  WideText text;
+  const long read = DecodeForPart(part, bytes, static_cast<size_t>(offset), count, &text);
+  platform::BlockUnlock(part->textBlock);
+  if (read < 0) {
+    SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
+    return 0;
   }
-  return count;
+  // No charset of the table gives more units than bytes, so the text fits
+  // the caller's size + 1 units; the cut only guards against one that
+  // would.
+  CopyWideBounded(buffer, size + 1, text.data(), text.length());
+  return static_cast<int>(read);
 }
 
 MIME_EXTERN int MIMEAPI MimeCompareMessageTextA(MessageHandle handle, int* position, const char* text, int length,
                                                 int caseSensitive) {
   MessageRecord* message = ValidateHandle(handle);
   if (message == nullptr) return 0;
-  if (text == nullptr || position == nullptr || *position < 0 || length < 1) return 0;
-  // A length beyond the text's own bytes would read past its end.
-  if (!HoldsAtLeast(text, length)) return 0;
-  int32_t index = *position;
-  *position = -1;
-  MessagePart* part = LookUpCurrentPart(message);
-  if (part == nullptr || part->textBlock == nullptr || index >= part->textLength) return 0;
-  const unsigned char* stored = platform::BlockLock(part->textBlock);
-  if (stored == nullptr) return 0;
-  const unsigned char* given = reinterpret_cast<const unsigned char*>(text);
-  const bool exact = caseSensitive != 0;
-  while (length > 0 && index < part->textLength && BytesMatch(stored[index], *given, exact)) {
-    ++index;
-    ++given;
-    --length;
-  }
-  platform::BlockUnlock(part->textBlock);
-  *position = index;
-  return length == 0 ? 1 : 0;
+  return CompareText(message, position, text, length, caseSensitive);
 }
 
 MIME_EXTERN int MIMEAPI MimeCompareMessageTextW(MessageHandle handle, int* position, const MIMEWCHAR* text,
                                                 int length, int caseSensitive) {
-  AnsiArgument ansiText(text);
-  if (ansiText.failed()) return 0;
-  return MimeCompareMessageTextA(handle, position, ansiText.get(), length, caseSensitive);
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  if (text == nullptr) return CompareText(message, position, nullptr, length, caseSensitive);
+  ByteText bytes;
+  if (!EncodeForPart(message, text, &bytes)) return 0;
+  return CompareText(message, position, bytes.data(), length, caseSensitive);
 }
 
 MIME_EXTERN int MIMEAPI MimeClearMessageText(MessageHandle handle) {

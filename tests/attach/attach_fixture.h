@@ -5,6 +5,9 @@
 #ifndef ORNAMAIL_TESTS_ATTACH_ATTACH_FIXTURE_H
 #define ORNAMAIL_TESTS_ATTACH_ATTACH_FIXTURE_H
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -26,6 +29,26 @@ class AttachTest : public MessageTest {
     const std::string path = files.File(name);
     WriteFile(path, bytes);
     return path;
+  }
+
+  // The same for a name of any characters: the file is made through the
+  // system's own wide names, and its path is returned as a W caller gives
+  // it.
+  WideString MakeWideFile(const std::u16string& name, const std::string& bytes) {
+    std::ofstream(WidePath(name), std::ios::binary) << bytes;
+    return Wide(files.path()) + Wide(u"/") + WideString(name.begin(), name.end());
+  }
+
+  // The bytes of the test directory's file called `name` (any characters);
+  // nullopt when there is none.
+  std::optional<std::string> ReadWideFile(const std::u16string& name) const {
+    std::ifstream in(WidePath(name), std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::filesystem::path WidePath(const std::u16string& name) const {
+    return std::filesystem::path(files.path()) / std::filesystem::path(name);
   }
 
   ScratchDir files;

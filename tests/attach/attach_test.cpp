@@ -10,6 +10,7 @@
 #include "headers/header_list.h"
 #include "ornamail.h"
 #include "platform/platform.h"
+#include "support/message_dump.h"
 #include "support/platform_expectations.h"
 
 namespace ornamail_test {
@@ -341,14 +342,48 @@ TEST_F(AttachFileTest, ContentTypeComesFromRegistrationsRegistryTableAndContent)
   }
 }
 
-TEST_F(AttachFileTest, WideFormsAttachTheSameWay) {
-  const std::string path = MakeFile("caf\xe9.txt", "0123456789");
-  ASSERT_EQ(1, MimeAttachFileW(h, Wide(path).c_str()));
-  EXPECT_EQ("attachment; filename=\"caf\xe9.txt\"", Header(h, "Content-Disposition"));
-  EXPECT_EQ("7bit", Header(h, "Content-Transfer-Encoding"));
-  ASSERT_EQ(1, MimeAttachFileExW(h, Wide(path).c_str(), 65537));
+// A W path reaches the file by its own characters, whatever the ANSI code
+// page holds. The part is labelled with the file's name in ANSI when the
+// ANSI code page holds it, as an A caller's name, else in UTF-8, and the
+// begin line of a uuencoded file carries the name the same way.
+TEST_F(AttachFileTest, WidePathsReachTheFileAndLabelItsName) {
+  struct Case {
+    const char16_t* name;
+    std::string nameBytes;
+    const char* storedDisposition;
+    const char* storedType;
+  } const cases[] = {
+      {u"caf\u00e9.txt", "caf\xe9.txt", "attachment; filename*=iso-8859-1''caf%E9.txt",
+       "text/plain; name=\"=?iso-8859-1?Q?caf=E9.txt?=\""},
+      {u"\u041f\u0440\u0438\u0432\u0435\u0442.txt", "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82.txt",
+       "attachment;\r\n filename*0*=utf-8''%D0%9F%D1%80%D0%B8%D0%B2%D0%B5%D1%82.txt",
+       "text/plain; name=\"=?utf-8?Q?=D0=9F=D1=80=D0=B8=D0=B2=D0=B5=D1=82.txt?=\""},
+      {u"\U0001F600.txt", "\xf0\x9f\x98\x80.txt", "attachment; filename*=utf-8''%F0%9F%98%80.txt",
+       "text/plain; name=\"=?utf-8?Q?=F0=9F=98=80.txt?=\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nameBytes);
+    const WideString path = MakeWideFile(c.name, "0123456789");
+    ASSERT_EQ(1, MimeAttachFileW(h, path.c_str()));
+    EXPECT_EQ("attachment; filename=\"" + c.nameBytes + "\"", Header(h, "Content-Disposition"));
+    EXPECT_EQ(c.storedDisposition, StoredValue(h, MimeGetMessagePart(h), "Content-Disposition"));
+    EXPECT_EQ(c.storedType, StoredValue(h, MimeGetMessagePart(h), "Content-Type"));
+    EXPECT_EQ("7bit", Header(h, "Content-Transfer-Encoding"));
+    EXPECT_EQ("0123456789", Text(h));
+    MIMEWCHAR name[64];
+    ASSERT_EQ(1, MimeGetAttachedFileNameW(h, name, 64));
+    EXPECT_EQ(Wide(c.name), WideString(name));
+
+    ASSERT_EQ(1, MimeAttachFileExW(h, path.c_str(), MIME_ATTACH_UUENCODE));
+    const std::string text = Text(h);
+    EXPECT_EQ(0u, text.find("begin 644 ")) << text;
+    EXPECT_NE(std::string::npos, text.find(c.nameBytes + "\r\n")) << text;
+  }
+  ASSERT_EQ(1, MimeAttachFileExW(h, MakeWideFile(u"x.bin", "abc").c_str(), 65537));
   EXPECT_EQ("base64", Header(h, "Content-Transfer-Encoding"));
   EXPECT_EQ(0, MimeAttachFileW(h, nullptr));
+  EXPECT_EQ(0, MimeAttachFileW(h, Wide(files.File("missing.txt")).c_str()));
+  EXPECT_EQ(static_cast<unsigned>(MIME_ERROR_INVALID_FILE_NAME), MimeGetLastError());
 }
 
 // ---------------------------------------------------------------------------

@@ -358,15 +358,35 @@ TEST_F(ExtractTest, ExtractionFailures) {
   EXPECT_FALSE(FileExists("out"));
 }
 
-TEST_F(ExtractTest, WideTargetIsConverted) {
+// A W target reaches the file system by its own characters; with no
+// target, the W form names the file by the characters of the part's name,
+// read in the charset its source names.
+TEST_F(ExtractTest, WideTargetsAndNamesKeepTheirCharacters) {
   AddPart({{"Content-Transfer-Encoding", "base64"}}, "bmV3\r\n");
-  const std::string target = files.File("caf\xe9.bin");
-  ASSERT_EQ(1, MimeExtractFileW(h, Wide(target).c_str()));
-  EXPECT_EQ("new", ReadFile(target));
-  AddPart({{"Content-Disposition", "attachment; filename=w.txt"}}, "wide");
+  for (const char16_t* name : {u"caf\u00e9.bin", u"\u041f\u0440\u0438\u0432\u0435\u0442.bin", u"\U0001F600.bin"}) {
+    const WideString target = Wide(files.path()) + Wide(u"/") + Wide(name);
+    ASSERT_EQ(1, MimeExtractFileW(h, target.c_str()));
+    EXPECT_EQ("new", ReadWideFile(name).value_or("<missing>"));
+  }
+  struct NamedCase {
+    const char* disposition;
+    const char16_t* name;
+  } const named[] = {
+      {"attachment; filename*=utf-8''%D0%9F%D1%80%D0%B8%D0%B2%D0%B5%D1%82.txt", u"\u041f\u0440\u0438\u0432\u0435\u0442.txt"},
+      {"attachment; filename=\"=?utf-8?B?8J+YgC50eHQ=?=\"", u"\U0001F600.txt"},
+      {"attachment; filename*=koi8-r''%F0%D2%C9%D7%C5%D4.txt", u"\u041f\u0440\u0438\u0432\u0435\u0442.txt"},
+      {"attachment; filename*=iso-8859-1''Gr%FC%DFe.txt", u"Gr\u00fc\u00dfe.txt"},
+      {"attachment; filename=../../w.txt", u"w.txt"},
+  };
   ScopedCurrentDirectory here(files.path());
-  ASSERT_EQ(1, MimeExtractFileW(h, nullptr));
-  EXPECT_EQ("wide", ReadFile("w.txt"));
+  for (const NamedCase& c : named) {
+    SCOPED_TRACE(c.disposition);
+    AddPart({{"Content-Disposition", c.disposition}}, "wide");
+    MIMEWCHAR found[64];
+    ASSERT_EQ(1, MimeGetAttachedFileNameW(h, found, 64));
+    ASSERT_EQ(1, MimeExtractFileW(h, nullptr));
+    EXPECT_EQ("wide", ReadWideFile(c.name).value_or("<missing>"));
+  }
 }
 
 // A character without its own ANSI form never becomes a look-alike

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "attach/path_names.h"
 #include "platform/platform.h"
 #include "support/platform_expectations.h"
 #include "support/test_support.h"
@@ -152,8 +153,8 @@ TEST_F(FileCodecsTest, Base64EncodesInLinesOfSeventyTwo) {
 
 struct RoundTrip {
   const char* name;
-  int (*encode)(const char*, const char*);
-  int (*decode)(const char*, const char*);
+  int (*encode)(const platform::Path&, const platform::Path&);
+  int (*decode)(const platform::Path&, const platform::Path&);
 };
 
 const RoundTrip kRoundTrips[] = {
@@ -309,7 +310,15 @@ TEST_F(FileCodecsTest, UudecodeRefusesNamesThatNameNoFile) {
 
 // The bytes an encoder into memory gives for the file at `path`, told that
 // the file has `claimedSize` bytes.
-std::string EncodeToBlock(int (*encode)(const char*, int64_t, platform::MemoryBlock**, int64_t*),
+using BlockEncoder = int (*)(const platform::Path&, int64_t, platform::MemoryBlock**, int64_t*);
+
+// The uuencoder into memory with the begin line's name the file encoder
+// takes from the path.
+int UuencodeToBlockByPath(const platform::Path& path, int64_t size, platform::MemoryBlock** block, int64_t* length) {
+  return UuencodeFileToBlock(path, path.text != nullptr ? UuencodeNameOfPath(path.text) : nullptr, size, block, length);
+}
+
+std::string EncodeToBlock(BlockEncoder encode,
                           const std::string& path, int64_t claimedSize) {
   platform::MemoryBlock* block = nullptr;
   int64_t length = -1;
@@ -326,9 +335,9 @@ std::string EncodeToBlock(int (*encode)(const char*, int64_t, platform::MemoryBl
 TEST_F(FileCodecsTest, EncodingIntoMemoryGivesTheBytesOfTheFileEncoders) {
   const struct {
     const char* name;
-    int (*toFile)(const char*, const char*);
-    int (*toBlock)(const char*, int64_t, platform::MemoryBlock**, int64_t*);
-  } encoders[] = {{"base64", Base64EncodeFile, Base64EncodeFileToBlock}, {"uuencode", UuencodeFile, UuencodeFileToBlock}};
+    int (*toFile)(const platform::Path&, const platform::Path&);
+    BlockEncoder toBlock;
+  } encoders[] = {{"base64", Base64EncodeFile, Base64EncodeFileToBlock}, {"uuencode", UuencodeFile, UuencodeToBlockByPath}};
   std::vector<std::string> contents;
   for (size_t size = 0; size <= 120; ++size) contents.push_back(RandomBytes(size, static_cast<unsigned>(size)));
   contents.push_back(RandomBytes(3 * 1024 * 1024 + 1, 9));
@@ -354,8 +363,8 @@ TEST_F(FileCodecsTest, DecodingFromMemoryGivesTheBytesOfTheFileDecoders) {
   const std::string base64 = ReadFile(Path("b64"));
   const struct {
     const char* name;
-    int (*fromFile)(const char*, const char*);
-    int (*fromMemory)(const unsigned char*, size_t, const char*);
+    int (*fromFile)(const platform::Path&, const platform::Path&);
+    int (*fromMemory)(const unsigned char*, size_t, const platform::Path&);
     std::string text;
   } cases[] = {
       {"base64", Base64DecodeFile, Base64DecodeToFile, base64},
@@ -385,7 +394,7 @@ TEST_F(FileCodecsTest, MemoryDriversFailCleanly) {
   const std::string source = Write("in", "data");
   platform::MemoryBlock* block = nullptr;
   int64_t length = 0;
-  for (auto encode : {Base64EncodeFileToBlock, UuencodeFileToBlock}) {
+  for (BlockEncoder encode : {Base64EncodeFileToBlock, UuencodeToBlockByPath}) {
     EXPECT_EQ(kDriverFailed, encode(Path("missing").c_str(), 4, &block, &length));
     EXPECT_EQ(kDriverFailed, encode(nullptr, 4, &block, &length));
     EXPECT_EQ(kDriverFailed, encode(dir_.path().c_str(), 4, &block, &length)) << "a directory does not read";

@@ -53,6 +53,7 @@ TEST(PathNamesTest, NamesFromAMessageBecomeOneHarmlessFile) {
       {"prn:", kRefused, kRefused},
       {"dir\\PRN", "PRN", "PR_"},
       {"COM\xb9", "COM\xb9", "COM_"},
+      {"lpt\xc2\xb2.log", "lpt\xc2\xb2.log", "lpt__.log"},
       // Names that only resemble devices.
       {"CONSOLE", "CONSOLE", "CONSOLE"},
       {"COM0", "COM0", "COM0"},

@@ -9,6 +9,8 @@
 
 #include "headers/mime_tables.h"
 #include "headers/parameters.h"
+#include "support/platform_expectations.h"
+#include "support/test_support.h"
 
 namespace ornamail {
 namespace {
@@ -306,7 +308,13 @@ TEST(DecodeHeaderValue, AdjacentEncodedWordsJoin) {
       {P, "=?aa?Q?x?= =?aa?Q?y?=", "xy"},
       {P, "=?aa?Q?x?=\t=?aa?Q?y?=", "xy"},
       {P, "=?aa?Q?x?= =?aa?Q?y?= =?aa?B?eg==?=", "xyz"},
-      {P, "=?aa?Q?x?=  =?aa?Q?y?=", "x  y"},  // two separators: both stay
+      // However much white space stands between them, it goes.
+      {P, "=?aa?Q?x?=  =?aa?Q?y?=", "xy"},
+      {S, "=?aa?Q?x?=  =?aa?Q?y?=", "xy"},
+      {P, "=?aa?Q?x?= \t \t=?aa?Q?y?=", "xy"},
+      {P, "=?aa?Q?x?=\r\n =?aa?Q?y?=", "xy"},  // a fold
+      {S, "=?aa?Q?x?=\r\n\t=?aa?Q?y?= <a@b>", "xy <a@b>"},
+      {P, "=?aa?Q?x?=   ", "x   "},  // white space after the last word stays
       {S, "=?aa?Q?x?=,=?aa?Q?y?=", "x,y"},    // not white space: stays
       {S, "=?aa?Q?x?= , =?aa?Q?y?=", "x , y"},
       {P, "=?aa?Q?x?= y =?aa?Q?z?=", "x y z"},
@@ -320,11 +328,12 @@ TEST(DecodeHeaderValue, AdjacentEncodedWordsJoin) {
 }
 
 TEST(DecodeHeaderValue, RoomRules) {
-  const Mode P = Mode::kPlain;
+  const Mode S = Mode::kStructured;
   struct {
     std::string value;
     int size;
     std::string expected;
+    Mode mode = Mode::kPlain;
   } const cases[] = {
       {"abc def", 3, ""},  // a token goes with its separator
       {"abc def", 4, "abc "},
@@ -337,9 +346,13 @@ TEST(DecodeHeaderValue, RoomRules) {
       {"\"=?aa?Q?xyz?=\"", 5, "\"xyz\""},
       {std::string(127, 'a') + "b", 126, ""},
       {std::string(127, 'a') + "b", 127, std::string(127, 'a')},
+      // The quotes a phrase gains may take the room its separator had.
+      {"=?a?Q?x=2Cy?=)", 4, "x,y", S},
+      {"=?a?Q?x=2Cy?=)", 5, "\"x,y\"", S},
+      {"=?a?Q?x=2Cy?=)", 6, "\"x,y\")", S},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.expected, Decode(c.value, P, c.size)) << c.value << " in " << c.size;
+    EXPECT_EQ(c.expected, Decode(c.value, c.mode, c.size)) << c.value << " in " << c.size;
   }
 }
 
@@ -453,6 +466,95 @@ TEST(EncodedWordsRoundTrip, HostileInputStaysInBounds) {
     ASSERT_LT(std::strlen(encoded.data()), static_cast<size_t>(size));
     ASSERT_EQ(DecodedHeaderValueSize(value.c_str(), Mode::kStructured),
               static_cast<int64_t>(Decode(value, Mode::kStructured, 8 * static_cast<int>(value.size()) + 8).size()) + 1);
+    WideText wide;
+    ASSERT_TRUE(DecodeHeaderValueWide(value.c_str(), i % 2 ? Mode::kPlain : Mode::kStructured, TextCharset::kDetect,
+                                      &wide));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Read through a message, in A and in W
+
+class EncodedWordReadTest : public ornamail_test::MessageTest {};
+
+// Encoded words of every charset family, read in A (the bytes they carry,
+// whatever the charset) and in W (each word by its own charset; an unknown
+// one, or one the system cannot convert, by the ANSI code page).
+TEST_F(EncodedWordReadTest, EachWordReadsByItsOwnCharset) {
+  const std::string privet = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82";
+  const std::u16string konnichiwa = u"\u3053\u3093\u306b\u3061\u306f";
+  const struct {
+    const char* field;
+    std::string value;
+    std::string ansi;
+    std::u16string wide;
+    const char* charset;  // the charset the W read needs, if any
+  } cases[] = {
+      {"Subject", "=?utf-8?q?Jos=C3=A9_M=C3=BCller?=", "Jos\xc3\xa9 M\xc3\xbcller", u"Jos\u00e9 M\u00fcller", nullptr},
+      {"Subject", "=?UTF-8?B?0J/RgNC40LLQtdGC?=", privet, u"\u041f\u0440\u0438\u0432\u0435\u0442", nullptr},
+      {"Subject", "=?ISO-8859-1?Q?caf=E9?=", "caf\xe9", u"caf\u00e9", nullptr},
+      {"Subject", "=?iso-8859-7?B?weje7eE=?=", "\xc1\xe8\xde\xed\xe1", u"\u0391\u03b8\u03ae\u03bd\u03b1",
+       "iso-8859-7"},
+      {"Subject", "=?koi8-r?Q?=F0=D2=C9=D7=C5=D4?=", "\xf0\xd2\xc9\xd7\xc5\xd4",
+       u"\u041f\u0440\u0438\u0432\u0435\u0442", "koi8-r"},
+      {"Subject", "=?windows-1251?B?z/Do4uXy?=", "\xcf\xf0\xe8\xe2\xe5\xf2",
+       u"\u041f\u0440\u0438\u0432\u0435\u0442", "windows-1251"},
+      {"Subject", "=?iso-2022-jp?B?GyRCJDMkcyRLJEEkTxsoQg==?=", "\x1b$B$3$s$K$A$O\x1b(B", konnichiwa,
+       "iso-2022-jp"},
+      {"Subject", "=?shift_jis?B?grGC8YLJgr+CzQ==?=", "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd", konnichiwa,
+       "shift_jis"},
+      {"Subject", "=?euc-jp?B?pLOk86TLpMGkzw==?=", "\xa4\xb3\xa4\xf3\xa4\xcb\xa4\xc1\xa4\xcf", konnichiwa,
+       "euc-jp"},
+      {"Subject", "=?gb2312?B?xOO6ww==?=", "\xc4\xe3\xba\xc3", u"\u4f60\u597d", "gb2312"},
+      {"Subject", "=?gb18030?B?xOO6w5Q5/DY=?=", "\xc4\xe3\xba\xc3\x94" "9\xfc" "6", u"\u4f60\u597d\U0001F600",
+       "gb18030"},
+      {"Subject", "=?big5?B?p0Gmbg==?=", "\xa7" "A\xa6n", u"\u4f60\u597d", "big5"},
+      {"Subject", "=?euc-kr?B?vsiz5w==?=", "\xbe\xc8\xb3\xe7", u"\uc548\ub155", "euc-kr"},
+      // Mixed charsets in one value, with plain text around them.
+      {"Subject", "Re: =?iso-8859-1?Q?Gr=FC=DF?= =?utf-8?Q?_=D0=9F?= =?koi8-r?Q?=D2?= ok",
+       "Re: Gr\xfc\xdf \xd0\x9f\xd2 ok", u"Re: Gr\u00fc\u00df \u041f\u0440 ok", "koi8-r"},
+      // A character an encoder split over two words comes out whole.
+      {"Subject", "=?utf-8?Q?=C3?= =?UTF-8?Q?=A9?=", "\xc3\xa9", u"\u00e9", nullptr},
+      {"Subject", "=?utf-8?Q?a=FFb=E2=82?=", "a\xff" "b\xe2\x82", u"a\uFFFDb\uFFFD", nullptr},
+      {"Subject", "=?utf-8*de?Q?Gr=C3=BC=C3=9Fe?=", "Gr\xc3\xbc\xc3\x9f" "e", u"Gr\u00fc\u00dfe", nullptr},
+      // Structured fields quote a phrase by its characters: the second
+      // byte of a Shift_JIS letter may look like a backslash, but it is
+      // no special.
+      {"From", "=?utf-8?Q?M=C3=BCller=2C_J?= <j@example.org>", "\"M\xc3\xbcller, J\" <j@example.org>",
+       u"\"M\u00fcller, J\" <j@example.org>", nullptr},
+      {"From", "=?shift_jis?B?lVw=?= <a@example.org>", "\"\x95\\\\\" <a@example.org>", u"\u8868 <a@example.org>",
+       "shift_jis"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    ASSERT_EQ(1, MimeParseHeaderA(h, (std::string(c.field) + ": " + c.value).c_str()));
+    EXPECT_EQ(c.ansi, ornamail_test::Header(h, c.field));
+    const bool converts = c.charset == nullptr || ornamail_test::SystemConvertsCharset(c.charset);
+    if (!converts) continue;  // read by the ANSI code page: the unknown-charset rows show how
+    const MIMEWCHAR* wide = MimeGetMessageHeaderW(h, ornamail_test::Wide(c.field).c_str());
+    ASSERT_NE(nullptr, wide);
+    EXPECT_EQ(ornamail_test::Wide(c.wide.c_str()), ornamail_test::WideString(wide));
+  }
+}
+
+// A charset the table does not know, and a word whose charset the system
+// cannot convert, read as the ANSI code page: the library's reading of
+// text of no known charset.
+TEST_F(EncodedWordReadTest, UnknownCharsetsReadAsTheAnsiCodePage) {
+  for (const char* value : {"=?x-unknown?Q?caf=E9_=A4?=", "=??Q?caf=E9_=A4?="}) {
+    SCOPED_TRACE(value);
+    ASSERT_EQ(1, MimeSetMessageHeaderA(h, "X-Test", value));
+    EXPECT_EQ("caf\xe9 \xa4", ornamail_test::Header(h, "X-Test"));
+    EXPECT_EQ(ornamail_test::AnsiReadsAs("caf\xe9 \xa4"),
+              std::u16string(reinterpret_cast<const char16_t*>(MimeGetMessageHeaderW(h, ornamail_test::Wide(u"X-Test").c_str()))));
+  }
+  for (const char* name : {"iso-2022-jp", "gb18030", "iso-8859-16"}) {
+    if (ornamail_test::SystemConvertsCharset(name)) continue;
+    const std::string value = std::string("=?") + name + "?Q?caf=E9?=";
+    ASSERT_EQ(1, MimeSetMessageHeaderA(h, "X-Test", value.c_str()));
+    EXPECT_EQ(ornamail_test::AnsiReadsAs("caf\xe9"),
+              std::u16string(reinterpret_cast<const char16_t*>(MimeGetMessageHeaderW(h, ornamail_test::Wide(u"X-Test").c_str()))))
+        << name;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "core/text_util.h"
 #include "headers/header_list.h"
 #include "platform/platform.h"
+#include "support/message_dump.h"
 #include "support/platform_expectations.h"
 #include "support/test_support.h"
 
@@ -162,25 +163,84 @@ TEST_F(HeaderListTest, EnumCountsBeyondTheArrayAndTheWideFormStoresAtMostIt) {
   EXPECT_EQ(-1, MimeEnumMessageHeadersW(99999, wide, 2));
 }
 
-TEST_F(HeaderListTest, WideFormsConvertBothWays) {
-  ASSERT_EQ(1, MimeSetMessageHeaderW(h, Wide(u"X-W").c_str(), Wide(u"caf\u00e9 \u20ac").c_str()));
-  // The euro sign has an ANSI form only in some code pages.
-  EXPECT_EQ(std::string("caf\xe9 ") + ornamail_test::EuroSignInAnsi(), Header(h, "X-W"));
-  EXPECT_EQ(Wide(u"caf\u00e9 ") + ornamail_test::EuroSignReadBack(),
-            WideString(MimeGetMessageHeaderW(h, Wide(u"x-w").c_str())));
+// What W callers set, W reads and walks give back exactly. Text the ANSI
+// code page holds is stored as its ANSI bytes under the ANSI label, as an A
+// caller's would be; any other as UTF-8 labelled utf-8, whose bytes A reads
+// return as they are. The choice goes by the characters, not by how their
+// bytes look: Latin-1 letters whose ANSI bytes happen to form UTF-8 stay
+// Latin-1.
+TEST_F(HeaderListTest, WideValuesComeBackExactly) {
+  const std::string euro = ornamail_test::EuroSignInAnsi() == '?' ? "\xE2\x82\xAC" : std::string(1, ornamail_test::EuroSignInAnsi());
+  struct Case {
+    const char16_t* value;
+    std::string ansiRead;
+    const char* label;
+  } const cases[] = {
+      {u"caf\u00e9", "caf\xe9", "iso-8859-1"},
+      {u"\u00c3\u00a9", "\xc3\xa9", "iso-8859-1"},
+      {u"\u041f\u0440\u0438\u0432\u0435\u0442", "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82", "utf-8"},
+      // A letter and its combining mark stay two characters.
+      {u"caf" u"e\u0301", "cafe\xcc\x81", "utf-8"},
+      // Nothing looks alike in place of a character the code page lacks.
+      {u"\u0100\uFF0F\u2215", "\xc4\x80\xef\xbc\x8f\xe2\x88\x95", "utf-8"},
+      {u"smile \U0001F600", "smile \xf0\x9f\x98\x80", "utf-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ansiRead);
+    ASSERT_EQ(1, MimeSetMessageHeaderW(h, Wide(u"Subject").c_str(), Wide(c.value).c_str()));
+    EXPECT_EQ(Wide(c.value), WideString(MimeGetMessageHeaderW(h, Wide(u"subject").c_str())));
+    EXPECT_EQ(c.ansiRead, Header(h, "Subject"));
+    EXPECT_NE(std::string::npos, ornamail_test::StoredValue(h, 0, "Subject").find(std::string("=?") + c.label + "?Q?"))
+        << ornamail_test::StoredValue(h, 0, "Subject");
+  }
+  // The euro sign is in some ANSI code pages and not in others.
+  ASSERT_EQ(1, MimeSetMessageHeaderW(h, Wide(u"Subject").c_str(), Wide(u"5 \u20ac").c_str()));
+  EXPECT_EQ(Wide(u"5 \u20ac"), WideString(MimeGetMessageHeaderW(h, Wide(u"Subject").c_str())));
+  EXPECT_EQ("5 " + euro, Header(h, "Subject"));
+  EXPECT_EQ(1, MimeDeleteMessageHeaderW(h, Wide(u"Subject").c_str()));
+  EXPECT_EQ(nullptr, MimeGetMessageHeaderW(h, Wide(u"Subject").c_str()));
+}
+
+// Walks give the same exact value, cut to the buffer without splitting a
+// surrogate pair.
+TEST_F(HeaderListTest, WideWalksGiveExactValues) {
+  ASSERT_EQ(1, MimeSetMessageHeaderW(h, Wide(u"X-W").c_str(), Wide(u"\u0416\U0001F600!").c_str()));
   MIMEWCHAR name[4];
-  MIMEWCHAR value[6];
-  ASSERT_EQ(1, MimeGetFirstMessageHeaderW(h, name, 4, value, 6));
+  MIMEWCHAR value[8];
+  ASSERT_EQ(1, MimeGetFirstMessageHeaderW(h, name, 4, value, 8));
   EXPECT_EQ(Wide(u"X-W"), WideString(name));
-  EXPECT_EQ(Wide(u"caf\u00e9 "), WideString(value));
-  // A letter with a combining mark may become one ANSI character.
-  ASSERT_EQ(1, MimeSetMessageHeaderW(h, Wide(u"X-W").c_str(), Wide(u"caf" u"e\u0301").c_str()));
-  EXPECT_EQ("caf" + ornamail_test::DecomposedEAcuteInAnsi(), Header(h, "X-W"));
-  // No look-alike stands in for a character the code page lacks.
-  ASSERT_EQ(1, MimeSetMessageHeaderW(h, Wide(u"X-W").c_str(), Wide(u"\u0100\uFF0F\u2215").c_str()));
-  EXPECT_EQ("???", Header(h, "X-W"));
-  EXPECT_EQ(1, MimeDeleteMessageHeaderW(h, Wide(u"X-W").c_str()));
-  EXPECT_EQ(nullptr, MimeGetMessageHeaderW(h, Wide(u"X-W").c_str()));
+  EXPECT_EQ(Wide(u"\u0416\U0001F600!"), WideString(value));
+  ASSERT_EQ(1, MimeGetFirstMessageHeaderW(h, name, 4, value, 3));
+  EXPECT_EQ(Wide(u"\u0416"), WideString(value));
+  ASSERT_EQ(1, MimeGetFirstMessageHeaderW(h, name, 4, value, 4));
+  EXPECT_EQ(Wide(u"\u0416\U0001F600"), WideString(value));
+  EXPECT_EQ(1, MimeGetFirstMessageHeaderW(h, name, 4, nullptr, 0));
+  EXPECT_EQ(0, MimeGetNextMessageHeaderW(h, name, 4, value, 8));
+}
+
+// A values keep their bytes; one that is well-formed UTF-8 holding a
+// multi-byte sequence is labelled utf-8, every other 8-bit one keeps the
+// ANSI label. W reads convert them by that label.
+TEST_F(HeaderListTest, AValuesAreLabelledByWhatTheirBytesAre) {
+  struct Case {
+    const char* value;
+    const char* label;
+    const char16_t* wideRead;
+  } const cases[] = {
+      {"Gr\xc3\xbc\xc3\x9f" "e", "utf-8", u"Gr\u00fc\u00dfe"},
+      {"Gr\xfc\xdf" "e", "iso-8859-1", u"Gr\u00fc\u00dfe"},
+      {"\xc3\xbc und \xfc", "iso-8859-1", u"\u00c3\u00bc und \u00fc"},  // not UTF-8 as a whole
+      {"\xe2\xa4", "iso-8859-1", u"\u00e2\u00a4"},                      // cut off
+      {"\xed\xb0\xb0", "iso-8859-1", u"\u00ed\u00b0\u00b0"},            // a surrogate is no UTF-8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Subject", c.value));
+    EXPECT_EQ(c.value, Header(h, "Subject"));
+    EXPECT_EQ(0u, ornamail_test::StoredValue(h, 0, "Subject").find(std::string("=?") + c.label + "?Q?"))
+        << ornamail_test::StoredValue(h, 0, "Subject");
+    EXPECT_EQ(Wide(c.wideRead), WideString(MimeGetMessageHeaderW(h, Wide(u"Subject").c_str())));
+  }
 }
 
 TEST_F(HeaderListTest, LastHeaderFollowsSetsAndForgetsDeletedEntries) {

@@ -317,6 +317,9 @@ TEST_F(UtcProperties, VersionLivesOnPartZero) {
   ASSERT_EQ(1, MimeSetMessageVersionA(h, nullptr));
   EXPECT_EQ(2, MimeGetMessagePart(h));
   EXPECT_STREQ("1.0", MimeGetMessageVersionA(h));
+  ASSERT_EQ(1, MimeSetMessageVersionW(h, Wide(u"1.0 (\u043f\u0440\u043e\u0431\u0430)").c_str()));
+  EXPECT_EQ(Wide(u"1.0 (\u043f\u0440\u043e\u0431\u0430)"), WideString(MimeGetMessageVersionW(h)))
+      << "W text is kept whole, as in any other field";
   ASSERT_EQ(1, MimeSetMessageVersionW(h, Wide(u"2.5 (experimental)").c_str()));
   EXPECT_EQ(Wide(u"2.5 (experimental)"), WideString(MimeGetMessageVersionW(h)));
   EXPECT_EQ(nullptr, MimeGetMessageHeaderA(h, "MIME-Version")) << "part 2 has none";

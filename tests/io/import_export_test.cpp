@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,7 @@ using ornamail_test::ScopedEnvironment;
 using ornamail_test::ScratchDir;
 using ornamail_test::StoredValue;
 using ornamail_test::Wide;
+using ornamail_test::WideString;
 using ornamail_test::WriteFile;
 
 MessageRecord* Record(MessageHandle h) { return ornamail::ValidateHandle(h); }
@@ -520,16 +522,20 @@ TEST_F(MessageTest, TheCurrentPartAfterImportIsWhatTheParserLeft) {
   EXPECT_EQ(0, MimeGetMessagePart(h));
 }
 
+// W file names reach the file by their own characters, whatever the ANSI
+// code page holds.
 TEST_F(MessageTest, WideFormsTakeWideFileNames) {
   ScratchDir dir;
-  const std::string path = dir.File("caf\xe9.eml");
   ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Subject", "wide"));
-  ASSERT_EQ(1, MimeExportMessageW(h, reinterpret_cast<const MIMEWCHAR*>(Wide(path).c_str())));
-  EXPECT_TRUE(FileExists(path));
-  MessageHandle other = MimeCreateMessage();
-  ASSERT_EQ(1, MimeImportMessageW(other, reinterpret_cast<const MIMEWCHAR*>(Wide(path).c_str())));
-  EXPECT_EQ("wide", Header(other, "Subject"));
-  MimeDeleteMessage(other);
+  for (const std::u16string name : {u"caf\u00e9.eml", u"\u041f\u0440\u0438\u0432\u0435\u0442.eml", u"\U0001F600.eml"}) {
+    const WideString path = Wide(dir.path()) + Wide(u"/") + Wide(name.c_str());
+    ASSERT_EQ(1, MimeExportMessageW(h, path.c_str()));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.path()) / std::filesystem::path(name)));
+    MessageHandle other = MimeCreateMessage();
+    ASSERT_EQ(1, MimeImportMessageW(other, path.c_str()));
+    EXPECT_EQ("wide", Header(other, "Subject"));
+    MimeDeleteMessage(other);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -5,12 +5,14 @@
 // is not.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "attach/attach_fixture.h"
+#include "platform/utf8.h"
 #include "support/message_dump.h"
 #include "support/platform_expectations.h"
 #include "ornamail.h"
@@ -55,6 +57,41 @@ std::string Printed(const std::string& latin1) {
     }
   }
   return out + "]";
+}
+
+// UTF-16 text as read_message.py prints it: each character outside
+// printable ASCII as \xNN below 256, else as \u and its code point in at
+// least four hexadecimal digits.
+std::string PrintedWide(const std::u16string& text) {
+  std::string out = "[";
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t code = text[i];
+    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size()) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00u);
+    }
+    char escape[16];
+    if (code == '\\') {
+      out += "\\\\";
+    } else if (code >= 32 && code < 127) {
+      out += static_cast<char>(code);
+    } else {
+      std::snprintf(escape, sizeof escape, code < 256 ? "\\x%02x" : "\\u%04x", static_cast<unsigned>(code));
+      out += escape;
+    }
+  }
+  return out + "]";
+}
+
+// UTF-8 bytes as UTF-16.
+std::u16string FromUtf8(const std::string& bytes) {
+  std::u16string text(bytes.size(), u'\0');
+  text.resize(ornamail::platform::Utf8ToUtf16(bytes.data(), bytes.size(), &text[0], text.size(), true).written);
+  return text;
+}
+
+std::u16string WideHeader(MessageHandle h, const char* name) {
+  const MIMEWCHAR* value = MimeGetMessageHeaderW(h, Wide(name).c_str());
+  return value == nullptr ? u"<none>" : std::u16string(reinterpret_cast<const char16_t*>(value));
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -184,6 +221,8 @@ TEST_F(InteropTest, MessagesWrittenByPythonReadRightHere) {
   EXPECT_EQ("J\xc3\xbcrgen M\xc3\xbcller <j@example.org>", (MimeSetMessagePart(h, 0), Header(h, "From")));
   EXPECT_EQ("\"Smith, John\" <john@example.org>", Header(h, "To"));
   EXPECT_EQ("Gr\xc3\xbc\xc3\x9f" "e aus Python", Header(h, "Subject"));
+  EXPECT_EQ(u"J\u00fcrgen M\u00fcller <j@example.org>", WideHeader(h, "From"));
+  EXPECT_EQ(u"Gr\u00fc\u00dfe aus Python", WideHeader(h, "Subject"));
   const int levels[] = {0, 0, 1, 1, 0, 0, 0, 0};
   ornamail::MessageRecord* m = ornamail::ValidateHandle(h);
   ScopedCurrentDirectory here(files.path());
@@ -212,7 +251,86 @@ TEST_F(InteropTest, MessagesWrittenByPythonReadRightHere) {
     EXPECT_EQ(name, Hex(found));
     ASSERT_EQ(1, MimeExtractFileA(h, nullptr));
     EXPECT_TRUE(FileExists(files.File(found))) << found;
+    MIMEWCHAR wideName[256];
+    ASSERT_EQ(1, MimeGetAttachedFileNameW(h, wideName, 256));
+    EXPECT_EQ(FromUtf8(found), std::u16string(reinterpret_cast<const char16_t*>(wideName)));
   }
+}
+
+// ---------------------------------------------------------------------------
+// W text outside Latin-1, through set, export, import and read
+
+// Cyrillic, Greek, CJK and emoji set through the W functions come back
+// exactly after export and import, and Python reads the same characters:
+// header text, addresses with phrases, a UTF-8 body, and attachments with
+// such names, attached and extracted through W paths. (Each phrase fits in
+// one encoded word: Python puts a blank between two adjacent encoded words
+// of an address phrase, where RFC 2047 has readers drop the white space.)
+TEST_F(InteropTest, WideTextSurvivesExportImportAndReadsTheSameInPython) {
+  const std::u16string subject = u"\u041f\u0440\u0438\u0432\u0435\u0442, \u0391\u03b8\u03ae\u03bd\u03b1, "
+                                 u"\u4f60\u597d, \u3053\u3093\u306b\u3061\u306f \U0001F600";
+  const std::u16string from = u"\"\u0418\u0432\u0430\u043d\u043e\u0432, \u042f\u043d\" <d@example.org>";
+  const std::u16string to = u"\u5c71\u7530 \u592a\u90ce <y@example.org>, M\u00fcller <m@example.org>";
+  const std::u16string body = u"\u0393\u03b5\u03b9\u03ac \u03c3\u03bf\u03c5 \U0001F600\r\n\u4f60\u597d\r\n";
+  const std::u16string names[] = {u"\u041e\u0442\u0447\u0451\u0442.txt", u"\u5199\u771f \U0001F4F7.png"};
+  const std::string contents[] = {"report\r\n", AllByteValues()};
+  auto set = [&](const char16_t* name, const std::u16string& value) {
+    ASSERT_EQ(1, MimeSetMessageHeaderW(h, Wide(name).c_str(), Wide(value.c_str()).c_str())) << Narrow(Wide(name).c_str());
+  };
+  set(u"Subject", subject);
+  set(u"From", from);
+  set(u"To", to);
+  set(u"Content-Type", u"text/plain; charset=utf-8");
+  set(u"Content-Transfer-Encoding", u"8bit");
+  ASSERT_GT(MimeSetMessageTextW(h, -1, Wide(body.c_str()).c_str()), 0);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(1, MimeAttachFileW(h, MakeWideFile(names[i], contents[i]).c_str()));
+  ScratchDir out;
+  const WideString message = Wide(out.path()) + Wide(u"/\u0441\u043e\u043e\u0431\u0449\u0435\u043d\u0438\u0435.eml");
+  ASSERT_EQ(1, MimeExportMessageW(h, message.c_str()));
+
+  MessageHandle read = MimeCreateMessage();
+  ASSERT_EQ(1, MimeImportMessageW(read, message.c_str()));
+  ASSERT_EQ(4, MimeGetMessagePartCount(read));
+  EXPECT_EQ(subject, WideHeader(read, "Subject"));
+  EXPECT_EQ(from, WideHeader(read, "From"));
+  EXPECT_EQ(to, WideHeader(read, "To"));
+  ASSERT_EQ(0, MimeSetMessagePart(read, 1));
+  MIMEWCHAR text[128];
+  EXPECT_GT(MimeGetMessageTextW(read, 0, text, 127), 0);
+  EXPECT_EQ(body, std::u16string(reinterpret_cast<const char16_t*>(text)));
+  ScopedCurrentDirectory here(files.path());
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(PrintedWide(names[i]));
+    ASSERT_NE(-1, MimeSetMessagePart(read, 2 + i));
+    MIMEWCHAR name[64];
+    ASSERT_EQ(1, MimeGetAttachedFileNameW(read, name, 64));
+    EXPECT_EQ(names[i], std::u16string(reinterpret_cast<const char16_t*>(name)));
+    std::filesystem::remove(WidePath(names[i]));
+    ASSERT_EQ(1, MimeExtractFileW(read, nullptr));
+    EXPECT_TRUE(ReadWideFile(names[i]) == contents[i]);
+  }
+  MimeDeleteMessage(read);
+
+  // Python reads the file by a name it can give; copy it to one.
+  std::filesystem::copy_file(std::filesystem::path(out.path()) /
+                                 std::filesystem::path(u"\u0441\u043e\u043e\u0431\u0449\u0435\u043d\u0438\u0435.eml"),
+                             out.File("message.eml"));
+  ScratchDir parts;
+  const std::string printed = RunScript("read_message.py", {out.File("message.eml"), parts.path()});
+  const std::string expected = "address From " + PrintedWide(u"\u0418\u0432\u0430\u043d\u043e\u0432, \u042f\u043d") +
+                               " d@example.org\n"
+                               "address To " + PrintedWide(u"\u5c71\u7530 \u592a\u90ce") + " y@example.org\n"
+                               "address To " + PrintedWide(u"M\u00fcller") + " m@example.org\n"
+                               "subject " + PrintedWide(subject) + "\n"
+                               "part 0 multipart/mixed -\n"
+                               "part 1 text/plain -\n"
+                               "part 2 text/plain " + PrintedWide(names[0]) + "\n"
+                               "part 3 image/png " + PrintedWide(names[1]) + "\n";
+  EXPECT_EQ(expected, printed) << ReadFile(out.File("message.eml"));
+  std::string utf8Body(4 * body.size(), '\0');
+  utf8Body.resize(ornamail::platform::Utf16ToUtf8(body.data(), body.size(), &utf8Body[0], utf8Body.size()).written);
+  EXPECT_EQ(utf8Body, ReadFile(parts.File("part-1.bin")));
+  EXPECT_TRUE(ReadFile(parts.File("part-3.bin")) == contents[1]);
 }
 
 }  // namespace

@@ -443,19 +443,39 @@ TEST_F(MessageTest, AZeroByteEndsTheCallAndAnEmptyCallChangesNothing) {
   EXPECT_EQ(before, DumpMessage(h));
 }
 
-TEST_F(MessageTest, WideTextIsParsedByCount) {
+// Wide text is parsed by its count, as ANSI when the ANSI code page holds
+// all of it, else as UTF-8; its field lines are labelled accordingly, so W
+// reads give their characters back.
+TEST_F(MessageTest, WideTextIsParsedByCountWithoutLoss) {
   WideString text = Wide(u"Subject: caf\u00e9\r\n\r\nbody\u0416\r\n");
   text.push_back(u'x');  // beyond the count
   EXPECT_EQ(1, MimeParseBufferW(h, text.data(), static_cast<int>(text.size() - 1)));
-  EXPECT_EQ("caf\xe9", Header(h, "Subject"));
-  EXPECT_EQ("body?\r\n", PartText(h, 0));
+  EXPECT_EQ("caf\xc3\xa9", Header(h, "Subject"));
+  EXPECT_EQ(Wide(u"caf\u00e9"), WideString(MimeGetMessageHeaderW(h, Wide(u"Subject").c_str())));
+  EXPECT_EQ("body\xd0\x96\r\n", PartText(h, 0));
+
+  ASSERT_EQ(1, MimeResetMessage(h));
+  const WideString latin = Wide(u"Subject: \u00c3\u00a9\r\n\r\nbody\r\n");
+  EXPECT_EQ(1, MimeParseBufferW(h, latin.data(), static_cast<int>(latin.size())));
+  EXPECT_EQ("\xc3\xa9", Header(h, "Subject"));
+  EXPECT_EQ(Wide(u"\u00c3\u00a9"), WideString(MimeGetMessageHeaderW(h, Wide(u"Subject").c_str())));
+
+  ASSERT_EQ(1, MimeParseHeaderW(h, Wide(u"X-Greeting: \u041f\u0440\u0438\u0432\u0435\u0442").c_str()));
+  EXPECT_EQ(Wide(u"\u041f\u0440\u0438\u0432\u0435\u0442"),
+            WideString(MimeGetMessageHeaderW(h, Wide(u"X-Greeting").c_str())));
 }
 
-TEST_F(MessageTest, WideTextParsesOnlyTheBytesItConvertedTo) {
-  const WideString text = Wide(u"Subject: caf" u"e\u0301\r\n\r\nbody\r\n");
-  EXPECT_EQ(1, MimeParseBufferW(h, text.data(), static_cast<int>(text.size())));
-  EXPECT_EQ("caf" + ornamail_test::DecomposedEAcuteInAnsi(), Header(h, "Subject"));
-  EXPECT_EQ("body\r\n", PartText(h, 0));
+// Field lines received with raw 8-bit bytes keep them for A reads and are
+// labelled utf-8 when they are UTF-8, so W reads and exports say what they
+// are.
+TEST_F(MessageTest, RawUtf8FieldLinesAreLabelledUtf8) {
+  const char text[] = "Subject: Gr\xc3\xbc\xc3\x9f" "e\r\nX-Latin: Gr\xfc\xdf" "e\r\n\r\n";
+  ASSERT_EQ(1, MimeParseBufferA(h, text, static_cast<int>(sizeof text - 1)));
+  EXPECT_EQ("Gr\xc3\xbc\xc3\x9f" "e", Header(h, "Subject"));
+  EXPECT_EQ("=?utf-8?Q?Gr=C3=BC=C3=9Fe?=", StoredValue(h, 0, "Subject"));
+  EXPECT_EQ(Wide(u"Gr\u00fc\u00dfe"), WideString(MimeGetMessageHeaderW(h, Wide(u"Subject").c_str())));
+  EXPECT_EQ("=?iso-8859-1?Q?Gr=FC=DFe?=", StoredValue(h, 0, "X-Latin"));
+  EXPECT_EQ(Wide(u"Gr\u00fc\u00dfe"), WideString(MimeGetMessageHeaderW(h, Wide(u"X-Latin").c_str())));
 }
 
 // ---------------------------------------------------------------------------

@@ -25,15 +25,18 @@ void UnsetVariable(const char* name);
 std::vector<const char*> TempDirectoryVariables();
 
 // The ANSI code page's byte for the euro sign U+20AC ('?' where it has
-// none: ISO-8859-1 on Linux; 0x80 in Windows-1252), and the wide character
-// that byte reads back as.
+// none: ISO-8859-1 on Linux; 0x80 in Windows-1252).
 char EuroSignInAnsi();
-MIMEWCHAR EuroSignReadBack();
 
-// The ANSI form of U+0065 U+0301 (e and a combining acute accent): "\xE9"
-// where the system composes it (Windows), "e?" where it converts unit by
-// unit (Linux).
-std::string DecomposedEAcuteInAnsi();
+// The characters the ANSI code page reads `bytes` as: what the library
+// gives for text of no known charset.
+std::u16string AnsiReadsAs(const std::string& bytes);
+
+// Whether the system converts the charset of the library's table called
+// `name`: always on Linux (glibc's iconv knows them all); on Windows when
+// its code page is installed (Wine lacks ISO-2022-JP and GB18030, and no
+// Windows has ISO-8859-10, -14 or -16).
+bool SystemConvertsCharset(const char* name);
 
 // Whether local time follows the daylight-saving rule of a POSIX TZ value
 // such as "CET-1CEST,M3.5.0,M10.5.0/3". Windows' C runtime reads only the

@@ -476,6 +476,8 @@ TEST_F(MessageTextTest, FiftyMegabytesInOneKilobytePiecesStoreQuickly) {
 // ---------------------------------------------------------------------------
 // Wide forms
 
+// A new part's us-ascii stands for the ANSI code page, whose bytes such
+// text often holds anyway, so W text goes in and out as ANSI there.
 TEST_F(MessageTextTest, WideTextIsStoredAsAnsi) {
   EXPECT_EQ(5, MimeSetMessageTextW(h, -1, Wide(u"caf\u00E9\n").c_str()));
   EXPECT_EQ(2, MimeAppendMessageTextW(h, Wide(u"\u20AC!").c_str()));
@@ -490,6 +492,66 @@ TEST_F(MessageTextTest, WideTextIsStoredAsAnsi) {
   ASSERT_EQ(1, MimeClearMessageText(h));
   EXPECT_EQ(1, MimeAppendMessageTextW(h, Wide(u"\u0416").c_str()));
   EXPECT_EQ("?", Text(h)) << "a character without an ANSI form becomes ?";
+}
+
+// W text goes into a part in the charset its Content-Type names, and comes
+// back from it; a charset the table does not know keeps the ANSI code
+// page. Comparing converts the same way.
+TEST_F(MessageTextTest, WideTextTakesThePartsCharset) {
+  const struct {
+    const char* contentType;
+    std::u16string text;
+    std::string stored;
+  } cases[] = {
+      {"text/plain; charset=utf-8", u"\u041f\u0440\u0438\u0432\u0435\u0442 \U0001F600",
+       "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xf0\x9f\x98\x80"},
+      {"text/plain; charset=KOI8-R", u"\u041f\u0440\u0438\u0432\u0435\u0442", "\xf0\xd2\xc9\xd7\xc5\xd4"},
+      {"text/plain; charset=\"iso-8859-7\"", u"\u0391\u03b8\u03ae\u03bd\u03b1", "\xc1\xe8\xde\xed\xe1"},
+      {"text/plain; charset=shift_jis", u"\u3053\u3093", "\x82\xb1\x82\xf1"},
+      {"text/plain; charset=x-unknown", u"caf\u00e9", "caf\xe9"},
+      {"text/plain", u"caf\u00e9", "caf\xe9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.contentType);
+    ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Content-Type", c.contentType));
+    ASSERT_EQ(1, MimeClearMessageText(h));
+    ASSERT_GT(MimeSetMessageTextW(h, -1, Wide(c.text.c_str()).c_str()), 0);
+    EXPECT_EQ(c.stored, Text(h));
+    MIMEWCHAR buffer[64];
+    EXPECT_EQ(static_cast<int>(c.stored.size()), MimeGetMessageTextW(h, 0, buffer, 63));
+    EXPECT_EQ(Wide(c.text.c_str()), WideString(buffer));
+    int position = 0;
+    EXPECT_EQ(1, MimeCompareMessageTextW(h, &position, Wide(c.text.c_str()).c_str(), static_cast<int>(c.stored.size()), 1));
+    EXPECT_EQ(static_cast<int>(c.stored.size()), position);
+  }
+}
+
+// A text read in pieces comes back in whole characters: a piece that would
+// end inside one stops before it, and the count returned tells where the
+// next piece starts. A piece of a text whose charset shifts starts in the
+// character set in force where it starts.
+TEST_F(MessageTextTest, WideReadsInPiecesEndOnWholeCharacters) {
+  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Content-Type", "text/plain; charset=utf-8"));
+  ASSERT_EQ(8, Append("a\xc3\xa9\xf0\x9f\x98\x80" "b"));
+  std::u16string read;
+  MIMEWCHAR buffer[8];
+  for (int offset = 0, count; (count = MimeGetMessageTextW(h, offset, buffer, 4)) > 0; offset += count) {
+    read += std::u16string(buffer, buffer + std::char_traits<MIMEWCHAR>::length(buffer));
+    EXPECT_LE(count, 4);
+  }
+  EXPECT_EQ(u"a\u00e9\U0001F600b", read);
+  // A piece too short for the character it starts with still moves on.
+  EXPECT_EQ(2, MimeGetMessageTextW(h, 3, buffer, 2));
+  EXPECT_EQ(Wide(u"\uFFFD"), WideString(buffer));
+
+  if (!ornamail_test::SystemConvertsCharset("iso-2022-jp")) return;
+  ASSERT_EQ(1, MimeCreateMessagePart(h) >= 0 ? 1 : 0);
+  ASSERT_EQ(1, MimeSetMessageHeaderA(h, "Content-Type", "text/plain; charset=iso-2022-jp"));
+  ASSERT_GT(Append("\x1b$B$3$s$K$A$O\x1b(B!"), 0);
+  EXPECT_EQ(4, MimeGetMessageTextW(h, 7, buffer, 4));
+  EXPECT_EQ(Wide(u"\u306b\u3061"), WideString(buffer));
+  EXPECT_EQ(4, MimeGetMessageTextW(h, 13, buffer, 4));
+  EXPECT_EQ(Wide(u"!"), WideString(buffer)) << "the escape back to ASCII stands in the piece itself";
 }
 
 TEST_F(MessageTextTest, WideReadConvertsTheBytesCopiedAndTheZero) {

@@ -1,5 +1,7 @@
 // POSIX backend: files by path over file descriptors, the temporary
-// directory and unique temporary files.
+// directory and unique temporary files. A path's bytes go to the system as
+// they stand, whether an A caller gave them or they are the UTF-8 of a W
+// caller's path: Linux names files in bytes, UTF-8 by convention.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -50,14 +52,14 @@ bool IsDirectory(const char* path) {
 
 FileNameRules SystemFileNameRules() { return FileNameRules::kPosix; }
 
-File* FileOpenRead(const char* path) {
-  if (path == nullptr || FileFaultDue(FileOperation::kOpenRead)) return nullptr;
-  return Wrap(OpenRetrying(path, O_RDONLY | O_CLOEXEC, 0));
+File* FileOpenRead(const Path& path) {
+  if (path.text == nullptr || FileFaultDue(FileOperation::kOpenRead)) return nullptr;
+  return Wrap(OpenRetrying(path.text, O_RDONLY | O_CLOEXEC, 0));
 }
 
-File* FileCreate(const char* path) {
-  if (path == nullptr || FileFaultDue(FileOperation::kCreate)) return nullptr;
-  return Wrap(OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+File* FileCreate(const Path& path) {
+  if (path.text == nullptr || FileFaultDue(FileOperation::kCreate)) return nullptr;
+  return Wrap(OpenRetrying(path.text, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }
 
 long FileRead(File* file, void* buffer, size_t size) {
@@ -114,21 +116,21 @@ bool FileClose(File* file) {
   return closed && !faulted;
 }
 
-int64_t FileSizeByPath(const char* path) {
-  if (path == nullptr) return -1;
+int64_t FileSizeByPath(const Path& path) {
+  if (path.text == nullptr) return -1;
   struct stat status;
-  if (stat(path, &status) != 0) return -1;
+  if (stat(path.text, &status) != 0) return -1;
   return static_cast<int64_t>(status.st_size);
 }
 
-bool FileIsRegular(const char* path) {
-  if (path == nullptr) return false;
+bool FileIsRegular(const Path& path) {
+  if (path.text == nullptr) return false;
   struct stat status;
-  return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+  return stat(path.text, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-bool FileDelete(const char* path) {
-  return path != nullptr && !FileFaultDue(FileOperation::kDelete) && unlink(path) == 0;
+bool FileDelete(const Path& path) {
+  return path.text != nullptr && !FileFaultDue(FileOperation::kDelete) && unlink(path.text) == 0;
 }
 
 bool TempDirectory(char* buffer, size_t size) {

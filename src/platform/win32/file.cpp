@@ -1,5 +1,7 @@
-// Win32 backend: files by path over file handles (CreateFileA and
-// friends), the temporary directory and unique temporary files.
+// Win32 backend: files by path over file handles, the temporary directory
+// and unique temporary files. ANSI paths go to the ANSI file functions
+// (CreateFileA and friends); the UTF-8 paths of W callers, turned back into
+// the UTF-16 they came from, to the wide ones (CreateFileW and friends).
 #include <windows.h>
 
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "platform/fault_seam.h"
 #include "platform/path_text.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 namespace ornamail {
 namespace platform {
@@ -40,16 +43,57 @@ bool IsRoot(const char* path, size_t length) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-}  // namespace
+// The UTF-16 form of a UTF-8 path for the length of one call: in the
+// object up to MAX_PATH units, on the heap beyond. get() is null when
+// memory ran out.
+class WidePath {
+ public:
+  explicit WidePath(const char* utf8) {
+    const size_t length = std::strlen(utf8);
+    // A UTF-8 path never has more UTF-16 units than bytes.
+    wchar_t* buffer = inline_;
+    if (length + 1 > kInlineUnits) {
+      heap_ = static_cast<wchar_t*>(Allocate((length + 1) * sizeof(wchar_t)));
+      if (heap_ == nullptr) return;
+      buffer = heap_;
+    }
+    const Utf8Conversion converted =
+        Utf8ToUtf16(utf8, length, reinterpret_cast<char16_t*>(buffer), length, true, true);
+    buffer[converted.written] = 0;
+    text_ = buffer;
+  }
+  ~WidePath() { Free(heap_); }
+  WidePath(const WidePath&) = delete;
+  WidePath& operator=(const WidePath&) = delete;
 
-File* FileOpenRead(const char* path) {
-  if (path == nullptr || FileFaultDue(FileOperation::kOpenRead)) return nullptr;
-  return Wrap(CreateFileA(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const wchar_t* get() const { return text_; }
+
+ private:
+  static constexpr size_t kInlineUnits = MAX_PATH;
+  wchar_t inline_[kInlineUnits];
+  wchar_t* heap_ = nullptr;
+  const wchar_t* text_ = nullptr;
+};
+
+HANDLE OpenPath(const Path& path, DWORD access, DWORD disposition) {
+  if (!path.utf8) {
+    return CreateFileA(path.text, access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  WidePath wide(path.text);
+  if (wide.get() == nullptr) return INVALID_HANDLE_VALUE;
+  return CreateFileW(wide.get(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-File* FileCreate(const char* path) {
-  if (path == nullptr || FileFaultDue(FileOperation::kCreate)) return nullptr;
-  return Wrap(CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}  // namespace
+
+File* FileOpenRead(const Path& path) {
+  if (path.text == nullptr || FileFaultDue(FileOperation::kOpenRead)) return nullptr;
+  return Wrap(OpenPath(path, GENERIC_READ, OPEN_EXISTING));
+}
+
+File* FileCreate(const Path& path) {
+  if (path.text == nullptr || FileFaultDue(FileOperation::kCreate)) return nullptr;
+  return Wrap(OpenPath(path, GENERIC_WRITE, CREATE_ALWAYS));
 }
 
 long FileRead(File* file, void* buffer, size_t size) {
@@ -97,28 +141,38 @@ bool FileClose(File* file) {
   return closed && !faulted;
 }
 
-int64_t FileSizeByPath(const char* path) {
-  if (path == nullptr) return -1;
+int64_t FileSizeByPath(const Path& path) {
+  if (path.text == nullptr) return -1;
   WIN32_FILE_ATTRIBUTE_DATA status;
-  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &status)) return -1;
+  BOOL found = FALSE;
+  if (path.utf8) {
+    WidePath wide(path.text);
+    found = wide.get() != nullptr && GetFileAttributesExW(wide.get(), GetFileExInfoStandard, &status);
+  } else {
+    found = GetFileAttributesExA(path.text, GetFileExInfoStandard, &status);
+  }
+  if (!found) return -1;
   return static_cast<int64_t>((static_cast<uint64_t>(status.nFileSizeHigh) << 32) | status.nFileSizeLow);
 }
 
-// A regular file is one on a disk: directories do not open without backup
-// semantics, and devices (NUL, COM1, CON) are not of the disk type.
 FileNameRules SystemFileNameRules() { return FileNameRules::kWindows; }
 
-bool FileIsRegular(const char* path) {
-  if (path == nullptr) return false;
-  HANDLE handle = CreateFileA(path, 0, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+// A regular file is one on a disk: directories do not open without backup
+// semantics, and devices (NUL, COM1, CON) are not of the disk type.
+bool FileIsRegular(const Path& path) {
+  if (path.text == nullptr) return false;
+  HANDLE handle = OpenPath(path, 0, OPEN_EXISTING);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const bool regular = GetFileType(handle) == FILE_TYPE_DISK;
   CloseHandle(handle);
   return regular;
 }
 
-bool FileDelete(const char* path) {
-  return path != nullptr && !FileFaultDue(FileOperation::kDelete) && DeleteFileA(path) != 0;
+bool FileDelete(const Path& path) {
+  if (path.text == nullptr || FileFaultDue(FileOperation::kDelete)) return false;
+  if (!path.utf8) return DeleteFileA(path.text) != 0;
+  WidePath wide(path.text);
+  return wide.get() != nullptr && DeleteFileW(wide.get()) != 0;
 }
 
 // The directory GetTempPathA names (from TMP, TEMP, the user profile or the

@@ -19,9 +19,13 @@ std::vector<const char*> TempDirectoryVariables() { return {"TMPDIR"}; }
 
 char EuroSignInAnsi() { return '?'; }
 
-MIMEWCHAR EuroSignReadBack() { return u'?'; }
+std::u16string AnsiReadsAs(const std::string& bytes) {
+  std::u16string text;
+  for (unsigned char c : bytes) text.push_back(c);
+  return text;
+}
 
-std::string DecomposedEAcuteInAnsi() { return "e?"; }
+bool SystemConvertsCharset(const char*) { return true; }
 
 bool FollowsTzDaylightRules() { return true; }
 

@@ -6,6 +6,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+
+#include "codec/charsets.h"
 
 namespace ornamail_test {
 
@@ -18,9 +21,18 @@ std::vector<const char*> TempDirectoryVariables() { return {"TMP", "TEMP"}; }
 
 char EuroSignInAnsi() { return '\x80'; }
 
-MIMEWCHAR EuroSignReadBack() { return u'\u20AC'; }
+std::u16string AnsiReadsAs(const std::string& bytes) {
+  std::wstring text(bytes.size(), L'\0');
+  const int n = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, bytes.data(), static_cast<int>(bytes.size()), &text[0],
+                                    static_cast<int>(text.size()));
+  return std::u16string(text.begin(), text.begin() + (n > 0 ? n : 0));
+}
 
-std::string DecomposedEAcuteInAnsi() { return "\xE9"; }
+bool SystemConvertsCharset(const char* name) {
+  const ornamail::Charset* charset = ornamail::FindCharset(name, std::strlen(name));
+  if (charset == nullptr || charset->kind != ornamail::CharsetKind::kSystem) return true;
+  return charset->code.codePage != 0 && IsValidCodePage(charset->code.codePage);
+}
 
 bool FollowsTzDaylightRules() { return false; }
 
