@@ -167,18 +167,6 @@ std::vector<std::string> HeaderNames(MessageHandle h) {
   return names;
 }
 
-std::string ReadText(MessageHandle h) {
-  std::string text;
-  char buffer[4097];
-  for (int offset = 0;;) {
-    int got = MimeGetMessageTextA(h, offset, buffer, 4096);
-    if (got <= 0) break;
-    text.append(buffer, static_cast<size_t>(got));
-    offset += got;
-  }
-  return text;
-}
-
 // Takes the message's state into the model.
 void Resync(MessageHandle h) {
   ornamail::MessageRecord* m = Record(h);
@@ -192,7 +180,7 @@ void Resync(MessageHandle h) {
       const char* value = MimeGetMessageHeaderA(h, name.c_str());
       part.fields[Lower(name)] = {name, value != nullptr ? value : "", value != nullptr};
     }
-    part.text = ReadText(h);
+    part.text = ornamail_fuzz::CurrentPartText(h);
     g_model.parts.push_back(part);
   }
   if (current >= 0 && current < m->partCount) MimeSetMessagePart(h, current);
@@ -227,7 +215,7 @@ void CheckAll(MessageHandle h, const char* after) {
       Fail("text length of part " + std::to_string(i) + " is " + std::to_string(MimeGetContentLength(h)) +
            ", model " + std::to_string(part.text.size()) + when);
     }
-    if (ReadText(h) != part.text) Fail("text of part " + std::to_string(i) + when);
+    if (ornamail_fuzz::CurrentPartText(h) != part.text) Fail("text of part " + std::to_string(i) + when);
   }
   if (g_model.HasCurrent()) MimeSetMessagePart(h, g_model.current);
 }

@@ -87,18 +87,6 @@ bool IsAttachingError(unsigned code) {
          code == MIME_ERROR_OUT_OF_MEMORY || code == MIME_ERROR_INVALID_BOUNDARY || code == MIME_ERROR_INVALID_PART;
 }
 
-std::string Text(MessageHandle h) {
-  std::string text;
-  char buffer[4097];
-  for (int offset = 0;;) {
-    int got = MimeGetMessageTextA(h, offset, buffer, 4096);
-    if (got <= 0) break;
-    text.append(buffer, static_cast<size_t>(got));
-    offset += got;
-  }
-  return text;
-}
-
 // The last part of `h` is named as the file it was attached from: the
 // text after the path's last backslash, else after its last slash.
 void CheckName(MessageHandle h, const std::string& path, const char* where) {
@@ -121,7 +109,9 @@ void CheckExtraction(MessageHandle h, const std::string& expected, bool wide, bo
   const char* encoding = MimeGetMessageHeaderA(h, "Content-Transfer-Encoding");
   const bool sevenBit = encoding != nullptr && std::string(encoding) == "7bit";
   if (sevenBit) {
-    if (!reimported && Text(h) != expected) Fail(std::string(where) + ": a 7bit part holds other bytes");
+    if (!reimported && ornamail_fuzz::CurrentPartText(h) != expected) {
+      Fail(std::string(where) + ": a 7bit part holds other bytes");
+    }
     if (reimported || expected.find("begin ") != std::string::npos) return;
   }
   std::string target = g_dir + "/extracted";

@@ -1,5 +1,6 @@
 // Helpers shared by the fuzz targets: a reader of typed values from the
-// input, a small deterministic generator for piece sizes, and a
+// input, a small deterministic generator for piece sizes, a reader of a
+// part's whole text, and a
 // per-process scratch directory that disappears with the process however
 // it ends.
 #ifndef ORNAMAIL_FUZZ_FUZZ_SUPPORT_H
@@ -16,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "ornamail.h"
 
 namespace ornamail_fuzz {
 
@@ -118,6 +121,19 @@ class Splitter {
  private:
   uint32_t state_;
 };
+
+// The whole text of the current part, read in pieces as a caller would.
+inline std::string CurrentPartText(MessageHandle h) {
+  std::string text;
+  char buffer[4097];
+  for (int offset = 0;;) {
+    const int got = MimeGetMessageTextA(h, offset, buffer, 4096);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<size_t>(got));
+    offset += got;
+  }
+  return text;
+}
 
 // Removes a directory tree (paths made by MakeScratchDirectory only).
 inline void RemoveTree(const std::string& path) {

@@ -87,13 +87,7 @@ std::string Dump(MessageHandle h) {
       const char* value = MimeGetMessageHeaderA(h, name);
       dump += std::string(name) + ": " + (value != nullptr ? value : "(none)") + "\n";
     }
-    char text[4097];
-    for (int offset = 0;;) {
-      int got = MimeGetMessageTextA(h, offset, text, 4096);
-      if (got <= 0) break;
-      dump.append(text, static_cast<size_t>(got));
-      offset += got;
-    }
+    dump += ornamail_fuzz::CurrentPartText(h);
     const char* boundary = MimeGetMessageBoundaryA(h);
     dump += std::string("\nboundary ") + (boundary != nullptr ? boundary : "(none)") + "\n";
   }
