@@ -257,10 +257,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (s.faultAt > 0) ornamail::platform::ArmFault(kind, s.faultAt, s.faultRepeats);
   const int attached = Attach(h, path, s.option, wide, s.plainCall);
   const unsigned error = MimeGetLastError();
-  const bool deletionFailed = s.faultAt > 0 && !s.faultOnAllocation &&
-                              ornamail::platform::InjectedFaultCount(kind) > 0 &&
-                              ornamail::platform::LastFaultedFileOperation() ==
-                                  ornamail::platform::FileOperation::kDelete;
+  // A temporary file may stay when its deletion was made to fail: the
+  // latest file fault hit a deletion, or file faults went on from the Nth
+  // operation to the end (one-shot faults still find a file left behind).
+  const bool fileFaults = s.faultAt > 0 && !s.faultOnAllocation && ornamail::platform::InjectedFaultCount(kind) > 0;
+  const bool deletionFailed =
+      fileFaults && (s.faultRepeats || ornamail::platform::LastFaultedFileOperation() ==
+                                           ornamail::platform::FileOperation::kDelete);
   if (s.faultAt > 0) ornamail::platform::ArmFault(kind, 0, false);
 
   if (!TemporaryDirectoryEmpty(deletionFailed)) Fail("a temporary file remains after attaching");
