@@ -8,11 +8,7 @@
 #include "codec/base64_vector.h"
 
 #include "platform/platform.h"
-
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define ORNAMAIL_HAVE_AVX2_KERNELS 1
-#endif
+#include "platform/vector.h"
 
 namespace ornamail {
 

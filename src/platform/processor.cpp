@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/platform.h"
+#include "platform/vector.h"
 
 namespace ornamail {
 namespace platform {
@@ -12,7 +13,7 @@ namespace {
 std::atomic<bool> g_vectorPathsAllowed{true};
 
 bool Avx2Present() {
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#if defined(ORNAMAIL_HAVE_AVX2_KERNELS)
   static const bool present = __builtin_cpu_supports("avx2") != 0;
   return present;
 #else
