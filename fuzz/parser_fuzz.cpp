@@ -206,17 +206,19 @@ std::string DeclaredBoundary(const ornamail::MessagePart* part) {
 
 bool DeclaresBoundary(const ornamail::MessagePart* part) { return !DeclaredBoundary(part).empty(); }
 
-// True when the part's boundary holds white space other than single
-// blanks outside a quoted string: export may fold the field there, and a
-// fold comes back as one blank, another boundary.
+// True when export may write the part's boundary otherwise than it is
+// stored: export folds a long value at white space, and a fold comes back
+// as one blank. So a boundary with other white space than single blanks,
+// or a value whose boundary parameter reads otherwise once its white
+// space is folded (an unquoted value that spans white space, several
+// boundary parameters of which the first outgrows its buffer), may come
+// back as another boundary.
 bool BoundaryMayBeRefolded(const ornamail::MessagePart* part) {
   const std::string boundary = DeclaredBoundary(part);
-  if (WithFoldedWhiteSpace(boundary.c_str()) == boundary) return false;
-  const char* value = ornamail::FindHeader(part, "Content-Type")->value;
-  for (const char* p = value; *p != 0; ++p) {
-    if (ornamail::EqualsIgnoreCaseN(p, "boundary=", 9) && p[9] == '"') return false;
-  }
-  return true;
+  if (WithFoldedWhiteSpace(boundary.c_str()) != boundary) return true;
+  const std::string folded = WithFoldedWhiteSpace(ornamail::FindHeader(part, "Content-Type")->value);
+  char again[128];
+  return !ornamail::GetHeaderParameter(folded.c_str(), "boundary", again, sizeof again) || boundary != again;
 }
 
 // True when a line of the part's text begins with "--" and one of
@@ -289,6 +291,16 @@ void CheckRoundTrip(MessageHandle original, MessageHandle copy) {
   size_t from = at > 200 ? at - 200 : 0;
   std::fprintf(stderr, "import of the export differs at byte %zu\nfirst:  ...%s\nagain:  ...%s\n", at,
                a.substr(from, 400).c_str(), b.substr(from, 400).c_str());
+  if (const char* dir = std::getenv("ORNAMAIL_FUZZ_DUMP_DIR")) {
+    std::FILE* out = std::fopen((std::string(dir) + "/export.eml").c_str(), "wb");
+    std::FILE* in = std::fopen(g_exportPath.c_str(), "rb");
+    if (out != nullptr && in != nullptr) {
+      char buffer[4096];
+      for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) std::fwrite(buffer, 1, got, out);
+    }
+    if (in != nullptr) std::fclose(in);
+    if (out != nullptr) std::fclose(out);
+  }
   std::abort();
 }
 
