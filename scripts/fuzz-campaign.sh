@@ -13,7 +13,8 @@
 # gives per target the executions, the corpus (inputs and bytes), the
 # coverage (edges and features, as libFuzzer counts them) and the crash
 # inputs found. With --merge, each kept corpus is then replaced by the
-# minimal subset of itself and the working corpus that keeps its coverage.
+# minimal subset of itself and the working corpus that keeps its coverage;
+# inputs of faults found, named fault-*, stay as they are.
 # Exits 1 when a target found a crash, hang or memory exhaustion.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -108,8 +109,13 @@ for target in "${targets[@]}"; do
     minimal=$(mktemp -d)
     "$binary" -merge=1 -max_len="$(max_length "$target")" -timeout=25 -rss_limit_mb=2048 \
       -artifact_prefix="$root/$crashes/" "$minimal" "$kept" "$corpus" >>"$log" 2>&1
-    find "$kept" -type f -delete
+    # Inputs of faults found (named fault-*) stay whatever coverage
+    # they add, so that the replays keep checking them.
+    find "$kept" -type f ! -name 'fault-*' -delete
     cp "$minimal"/* "$kept"/
+    for fault in "$kept"/fault-*; do
+      [ -e "$fault" ] && rm -f "$kept/${fault##*/fault-}"
+    done
     rm -rf "$minimal"
   fi
 done
