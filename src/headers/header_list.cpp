@@ -324,6 +324,16 @@ int SetHeaderField(MessageRecord* message, int partIndex, const char* name, cons
   return 1;
 }
 
+int SetFoldedHeaderField(MessageRecord* message, int partIndex, const char* name, const char* value,
+                         TextCharset charset, bool extendsStoredField) {
+  BeginFoldedFieldStore(message, partIndex);
+  message->continuingHeader = extendsStoredField ? 1 : 0;
+  int stored = SetHeaderField(message, partIndex, name, value, charset);
+  message->continuingHeader = 0;
+  FinishFoldedFieldStore(message);
+  return stored;
+}
+
 const char* GetHeaderField(MessageRecord* message, int partIndex, const char* name) {
   if (name == nullptr || *name == 0) {
     SetLastErrorCode(MIME_ERROR_INVALID_HEADER);
