@@ -7,6 +7,7 @@
 #include "attach/path_names.h"
 #include "codec/charsets.h"
 #include "core/errors.h"
+#include "core/limits.h"
 #include "core/message_store.h"
 #include "core/temp_file.h"
 #include "core/text_util.h"
@@ -24,8 +25,6 @@ namespace ornamail {
 
 namespace {
 
-// A name from any source has at most 255 characters.
-constexpr int kAttachedNameSize = 256;
 // Begin lines are looked for in this many lines at the start of a text.
 constexpr int kBeginLineSearchLines = 64;
 // "begin ", three digits and a white-space character.
