@@ -280,28 +280,48 @@ bool WrittenUnderDeclaredBoundaries(MessageHandle h) {
   return true;
 }
 
+// Writes `bytes` to `name` in the directory ORNAMAIL_FUZZ_DUMP_DIR names,
+// when it names one, for a look at a difference whole.
+void DumpToFile(const char* name, const std::string& bytes) {
+  const char* dir = std::getenv("ORNAMAIL_FUZZ_DUMP_DIR");
+  if (dir == nullptr) return;
+  std::FILE* out = std::fopen((std::string(dir) + "/" + name).c_str(), "wb");
+  if (out == nullptr) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+}
+
+// The bytes of the file at `path`, or "" when it cannot be read.
+std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return bytes;
+  char buffer[4096];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, got);
+  std::fclose(in);
+  return bytes;
+}
+
+// Ends the run when two views differ, showing where: `what` says which
+// views, `left` and `right` name them.
+void AbortWhereTheyDiffer(const char* what, const char* left, const char* right, const std::string& a,
+                          const std::string& b) {
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  size_t from = at > 200 ? at - 200 : 0;
+  std::fprintf(stderr, "%s differs at byte %zu\n%-7s ...%s\n%-7s ...%s\n", what, at, left, a.substr(from, 400).c_str(),
+               right, b.substr(from, 400).c_str());
+  std::abort();
+}
+
 // Import of an exported message must give back what export wrote.
 void CheckRoundTrip(MessageHandle original, MessageHandle copy) {
   if (!WrittenUnderDeclaredBoundaries(original)) return;
   const std::string a = ExportedView(original);
   const std::string b = ExportedView(copy);
   if (a == b) return;
-  size_t at = 0;
-  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-  size_t from = at > 200 ? at - 200 : 0;
-  std::fprintf(stderr, "import of the export differs at byte %zu\nfirst:  ...%s\nagain:  ...%s\n", at,
-               a.substr(from, 400).c_str(), b.substr(from, 400).c_str());
-  if (const char* dir = std::getenv("ORNAMAIL_FUZZ_DUMP_DIR")) {
-    std::FILE* out = std::fopen((std::string(dir) + "/export.eml").c_str(), "wb");
-    std::FILE* in = std::fopen(g_exportPath.c_str(), "rb");
-    if (out != nullptr && in != nullptr) {
-      char buffer[4096];
-      for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) std::fwrite(buffer, 1, got, out);
-    }
-    if (in != nullptr) std::fclose(in);
-    if (out != nullptr) std::fclose(out);
-  }
-  std::abort();
+  DumpToFile("export.eml", FileBytes(g_exportPath));
+  AbortWhereTheyDiffer("import of the export", "first:", "again:", a, b);
 }
 
 // Parsing in one call and in pieces must give the same message. A zero
@@ -319,18 +339,9 @@ void CheckSameAsWhole(MessageHandle pieces, const std::vector<char>& text) {
   std::string b = WithoutGeneratedBoundaries(Dump(pieces));
   MimeDeleteMessage(whole);
   if (a == b) return;
-  size_t at = 0;
-  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-  size_t from = at > 200 ? at - 200 : 0;
-  std::fprintf(stderr, "parsing in pieces differs from one call at byte %zu\nwhole:  ...%s\npieces: ...%s\n", at,
-               a.substr(from, 400).c_str(), b.substr(from, 400).c_str());
-  if (const char* dir = std::getenv("ORNAMAIL_FUZZ_DUMP_DIR")) {
-    std::FILE* out = std::fopen((std::string(dir) + "/whole.txt").c_str(), "wb");
-    if (out != nullptr) std::fwrite(a.data(), 1, a.size(), out), std::fclose(out);
-    out = std::fopen((std::string(dir) + "/pieces.txt").c_str(), "wb");
-    if (out != nullptr) std::fwrite(b.data(), 1, b.size(), out), std::fclose(out);
-  }
-  std::abort();
+  DumpToFile("whole.txt", a);
+  DumpToFile("pieces.txt", b);
+  AbortWhereTheyDiffer("parsing in pieces (one call first)", "whole:", "pieces:", a, b);
 }
 
 void ReadMessage(MessageHandle h) {
