@@ -2,13 +2,13 @@
 // pieces whose sizes come from the input, into buffers exactly as large as
 // the capacity given. The pieces must give the bytes of the whole call, a
 // small capacity a prefix of them, and encoding then decoding the input.
-#include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "codec/codecs.h"
@@ -138,11 +138,12 @@ void CheckQuotedPrintableEncode(const Bytes& in, int smallCapacity) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzedDataProvider provider(data, size);
-  int op = provider.ConsumeIntegralInRange<int>(0, 5);
-  int smallCapacity = provider.ConsumeIntegralInRange<int>(0, 64);
-  ornamail_fuzz::Splitter splitter(provider.ConsumeIntegral<uint32_t>());
-  Bytes in = provider.ConsumeRemainingBytes<unsigned char>();
+  ornamail_fuzz::Input input(data, size);
+  int op = input.Range(0, 5);
+  int smallCapacity = input.Range(0, 64);
+  ornamail_fuzz::Splitter splitter(input.Word());
+  std::string rest = input.Rest();
+  Bytes in(rest.begin(), rest.end());
   switch (op) {
     case 0: {
       // The strict decoder ends its call at a pad, so the pieces compare

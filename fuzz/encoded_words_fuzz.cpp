@@ -7,7 +7,6 @@
 // values with quotes or backslashes are not compared). The UTF-16 reading
 // of W callers runs over every value too, and a value that is UTF-8 must
 // come back as its characters from its utf-8 stored form.
-#include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <string>
 
 #include "core/growing_text.h"
+#include "fuzz_support.h"
 #include "headers/encoded_words.h"
 #include "headers/mime_tables.h"
 #include "platform/utf8.h"
@@ -82,12 +82,12 @@ void CheckUtf8RoundTrip(const std::string& value, HeaderValueKind kind, HeaderDe
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzedDataProvider provider(data, size);
-  HeaderValueKind kind = static_cast<HeaderValueKind>(provider.ConsumeIntegralInRange<int>(0, 3));
+  ornamail_fuzz::Input input(data, size);
+  HeaderValueKind kind = static_cast<HeaderValueKind>(input.Range(0, 3));
   HeaderDecodeMode mode = kind == HeaderValueKind::kStructured ? HeaderDecodeMode::kStructured : HeaderDecodeMode::kPlain;
-  int encodeSize = provider.ConsumeIntegralInRange<int>(1, 4096);
-  int decodeSize = provider.ConsumeIntegralInRange<int>(1, 4096);
-  std::string value = provider.ConsumeRemainingBytesAsString();
+  int encodeSize = input.Range(1, 4096);
+  int decodeSize = input.Range(1, 4096);
+  std::string value = input.Rest();
   value = value.c_str();  // up to the first zero byte
 
   int64_t needed = ornamail::EncodedHeaderValueSize(value.c_str(), ornamail::kCharsetIso88591, kind);

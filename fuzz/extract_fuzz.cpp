@@ -1,15 +1,17 @@
 // Parses a message and extracts every part, once into a named target in a
 // scratch directory and once under the part's own attached file name with
-// the scratch directory as the current directory. Afterwards the scratch
+// the scratch directory as the current directory for that call. Afterwards the scratch
 // directory may hold only regular files, and nothing else may have
 // appeared: no directory, no file beside it, no temporary file left over.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ namespace {
 std::string g_root;     // holds only "scratch" and "tmp"
 std::string g_scratch;  // targets and the current directory
 std::string g_temp;     // TMPDIR: must be empty after every call
+int g_scratchDirectory = -1;  // open descriptor of g_scratch
 
 std::vector<std::string> Entries(const std::string& path) {
   std::vector<std::string> names;
@@ -58,16 +61,45 @@ void CheckAndClean() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+// A crash inside an extraction happens in the scratch directory, which
+// goes away with the process: unless the command line says where crash
+// inputs go, they go to the directory the fuzzer was started in.
+void KeepArtifactsOutOfTheScratchDirectory(int* argc, char*** argv) {
+  for (int i = 1; i < *argc; ++i) {
+    if (std::strncmp((*argv)[i], "-artifact_prefix=", 17) == 0) return;
+  }
+  char here[4096];
+  if (getcwd(here, sizeof here) == nullptr) Fail("cannot read the current directory");
+  static std::string prefix = std::string("-artifact_prefix=") + here + "/";
+  static std::vector<char*> arguments;
+  arguments.assign(*argv, *argv + *argc);
+  arguments.push_back(&prefix[0]);
+  arguments.push_back(nullptr);
+  *argc = static_cast<int>(arguments.size()) - 1;
+  *argv = arguments.data();
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  KeepArtifactsOutOfTheScratchDirectory(argc, argv);
   g_root = ornamail_fuzz::MakeScratchDirectory("extract");
   g_scratch = g_root + "/scratch";
   g_temp = g_root + "/tmp";
-  if (mkdir(g_scratch.c_str(), 0700) != 0 || mkdir(g_temp.c_str(), 0700) != 0 || chdir(g_scratch.c_str()) != 0) {
-    Fail("cannot make the scratch directories");
-  }
-  setenv("TMPDIR", g_temp.c_str(), 1);
+  if (mkdir(g_scratch.c_str(), 0700) != 0) Fail("cannot make the scratch directories");
+  g_scratchDirectory = open(g_scratch.c_str(), O_RDONLY | O_DIRECTORY);
+  if (g_scratchDirectory < 0) Fail("cannot open the scratch directory");
   MimeInitializeA(nullptr, nullptr);
   return 0;
+}
+
+// Extracts the current part under its own name into the scratch directory,
+// which is the current directory only for that call: the fuzzer reads and
+// writes its corpus and artifacts by paths relative to its own.
+void ExtractUnderItsOwnName(MessageHandle h) {
+  int home = open(".", O_RDONLY | O_DIRECTORY);
+  if (home < 0 || fchdir(g_scratchDirectory) != 0) Fail("cannot enter the scratch directory");
+  MimeExtractFileA(h, nullptr);
+  if (fchdir(home) != 0) Fail("cannot return from the scratch directory");
+  close(home);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -83,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (MimeSetMessagePart(h, i) < 0) continue;
     std::string target = g_scratch + "/part" + std::to_string(i);
     MimeExtractFileA(h, target.c_str());
-    MimeExtractFileA(h, nullptr);
+    ExtractUnderItsOwnName(h);
     CheckAndClean();
   }
   MimeDeleteMessage(h);

@@ -2,9 +2,12 @@
 # Builds and runs the whole test suite three times, through the CMake
 # presets: the plain build (build/plain), the build under AddressSanitizer
 # and UndefinedBehaviorSanitizer with leak detection (build/sanitized), and
-# the 32-bit Windows build, ORNAMAIL.DLL, under Wine (build/windows). Any
-# failure, sanitizer report or leak fails the script. ORNAMAIL_JOBS sets
-# the parallelism (default: the number of processors).
+# the 32-bit Windows build, ORNAMAIL.DLL, under Wine (build/windows). The
+# plain and sanitized builds replay the fuzz corpora kept in fuzz/corpus/.
+# Then the threaded stress test runs in a ThreadSanitizer build
+# (build/threads). Any failure, sanitizer report, race or leak fails the
+# script. ORNAMAIL_JOBS sets the parallelism (default: the number of
+# processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${ORNAMAIL_JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -31,4 +34,6 @@ status=0
 run_suite windows || status=$?
 wineserver -w
 [ "$status" -eq 0 ]
-echo "== all tests passed: plain, sanitized and Windows"
+echo "== ThreadSanitizer build of the threaded stress test"
+run_suite threads
+echo "== all tests passed: plain, sanitized, Windows and threads"

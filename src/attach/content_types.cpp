@@ -399,7 +399,9 @@ MIME_EXTERN int MIMEAPI MimeSetFileContentTypeW(MessageHandle handle, int conten
   AnsiArgument ansiSubtype(subtype);
   AnsiArgument ansiExtension(extension);
   if (ansiSubtype.failed() || ansiExtension.failed()) return 0;
-  return MimeSetFileContentTypeA(handle, contentType, ansiSubtype.get(), ansiExtension.get());
+  MessageRecord* message = ValidateHandle(handle);
+  if (message == nullptr) return 0;
+  return SetFileContentType(message, contentType, ansiSubtype.get(), ansiExtension.get());
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include "attach/path_names.h"
 #include "codec/charsets.h"
 #include "core/errors.h"
+#include "core/limits.h"
 #include "core/message_store.h"
 #include "core/temp_file.h"
 #include "core/text_util.h"
@@ -24,8 +25,6 @@ namespace ornamail {
 
 namespace {
 
-// A name from any source has at most 255 characters.
-constexpr int kAttachedNameSize = 256;
 // Begin lines are looked for in this many lines at the start of a text.
 constexpr int kBeginLineSearchLines = 64;
 // "begin ", three digits and a white-space character.
@@ -245,13 +244,13 @@ int GetAttachedFileNameWide(MessageRecord* message, WideText* name) {
 // ---------------------------------------------------------------------------
 // Extraction
 
-// The file to extract into: `target` when one is given, else the part's
-// attached name reduced to its final component, so that a name from the
-// message lands in the current directory: for an A caller its bytes as the
-// message gives them, for a W caller (whose target is UTF-8) its
-// characters, as UTF-8 for the file system. A null text with
-// MIME_ERROR_INVALID_FILE_NAME when there is no name, or when it reduces to
-// a name that is no file of its own ("", ".", ".."), or with
+// The file to extract into: `target` when one is given, used as given;
+// else the part's attached name reduced to a safe file name in the current
+// directory (ReduceToSafeFileName), since the message may be hostile: for
+// an A caller its bytes as the message gives them, for a W caller (whose
+// target is UTF-8) its characters, as UTF-8 for the file system. A null
+// text with MIME_ERROR_INVALID_FILE_NAME when there is no name, or when it
+// names no file of its own ("", ".", ".."), or with
 // MIME_ERROR_OUT_OF_MEMORY when a field naming it cannot be read. The name
 // lives in `nameBuffer`.
 platform::Path ChooseTarget(MessageRecord* message, const platform::Path& target, ByteText* nameBuffer) {
@@ -276,8 +275,8 @@ platform::Path ChooseTarget(MessageRecord* message, const platform::Path& target
     platform::Utf16ToUtf8(name.data(), name.length(), buffer, length);
     buffer[length] = 0;
   }
-  const char* name = FinalPathComponent(nameBuffer->data());
-  if (IsRefusedFileName(name)) {
+  const char* name = ReduceToSafeFileName(nameBuffer->data());
+  if (name == nullptr) {
     SetLastErrorCode(MIME_ERROR_INVALID_FILE_NAME);
     return none;
   }

@@ -270,14 +270,37 @@ size_t Base64EncodedSize(int64_t size) {
   return static_cast<size_t>(characters + 2 * ((characters - 1) / 72) + 2);
 }
 
+// The begin line must stay one line that the uudecoder reads whole, or
+// the data after it would not decode: its name is cut where the line would
+// pass the decoder's line buffer, and a CR or LF in it is written as '_'.
+constexpr size_t kBeginLineNameRoom = kUudecodeLineSize - 1 - (sizeof kUuencodeBegin - 1);
+
+size_t BeginLineNameLength(const char* name) {
+  const size_t length = std::strlen(name);
+  return length < kBeginLineNameRoom ? length : kBeginLineNameRoom;
+}
+
+// Writes the begin line for a file named `name`; false when the output
+// could not be had.
+template <typename Writer>
+bool PutBeginLine(Writer& out, const char* name) {
+  bool put = out.Put(kUuencodeBegin);
+  const size_t length = BeginLineNameLength(name);
+  for (size_t i = 0; i < length; ++i) {
+    const char c = name[i] == '\r' || name[i] == '\n' ? '_' : name[i];
+    put = out.Put(&c, 1) && put;
+  }
+  return out.Put("\r\n") && put;
+}
+
 // The name of a begin line: after "begin ", white space, the mode's digits
 // and white space again.
-const char* BeginLineName(const char* line) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(line) + 6;
+char* BeginLineName(char* line) {
+  unsigned char* p = reinterpret_cast<unsigned char*>(line) + 6;
   while (IsWhiteSpace(*p)) ++p;
   while (IsAsciiDigit(*p)) ++p;
   while (IsWhiteSpace(*p)) ++p;
-  return reinterpret_cast<const char*>(p);
+  return reinterpret_cast<char*>(p);
 }
 
 // The uuencode form of a 6-bit value; 0 is a blank.
@@ -452,9 +475,7 @@ bool EncodeBase64(FileReader& in, Writer& out) {
 
 template <typename Writer>
 bool EncodeUu(FileReader& in, Writer& out, const char* beginName) {
-  out.Put(kUuencodeBegin);
-  out.Put(beginName);
-  out.Put("\r\n");
+  if (!PutBeginLine(out, beginName)) return false;
   const unsigned char* chunk = nullptr;
   long count;
   while ((count = in.ReadNext(kUuencodeLineBytes, &chunk)) > 0) {
@@ -501,8 +522,9 @@ int Uudecode(FileReader& reader, DriverResources& files, const platform::Path& t
 
   platform::Path target = targetName;
   if (target.text == nullptr || target.text[0] == 0) {
-    target = FinalPathComponent(BeginLineName(line));
-    if (IsRefusedFileName(target.text)) return kUudecodeNameRefused;
+    const char* name = ReduceToSafeFileName(BeginLineName(line));
+    if (name == nullptr) return kUudecodeNameRefused;
+    target = platform::Path(name);
   }
   if (!files.CreateTarget(target)) return kDriverFailed;
   FileWriter writer = files.Writer();
@@ -525,7 +547,7 @@ int Uudecode(FileReader& reader, DriverResources& files, const platform::Path& t
 size_t UuencodedSize(const char* beginName, int64_t size) {
   const uint64_t bytes = static_cast<uint64_t>(size);
   const uint64_t rest = bytes % kUuencodeLineBytes;
-  uint64_t total = std::strlen(kUuencodeBegin) + std::strlen(beginName) + 2;
+  uint64_t total = std::strlen(kUuencodeBegin) + BeginLineNameLength(beginName) + 2;
   total += bytes / kUuencodeLineBytes * kUuencodeLineRoom;
   if (rest > 0) total += 1 + 4 * ((rest + 2) / 3) + 2;
   return static_cast<size_t>(total + std::strlen(kUuencodeEnd));

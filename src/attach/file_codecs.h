@@ -19,8 +19,8 @@ namespace ornamail {
 
 constexpr int kDriverFailed = 0;
 constexpr int kDriverSucceeded = 1;
-// UudecodeFile only: the name on the begin line, reduced to its final
-// component, is empty, "." or "..", so no file was created.
+// UudecodeFile only: the final component of the begin line's name is
+// empty, "." or "..", so no file was created.
 constexpr int kUudecodeNameRefused = -1;
 // The encoders into memory only: the block for the encoded bytes could not
 // be had (or grown).
@@ -53,9 +53,9 @@ int QuotedPrintableDecodeFile(const platform::Path& sourcePath, const platform::
 // Decodes the first uuencoded file in the source, from its "begin " line
 // to the zero-length line, which must be followed by the line "end".
 // `targetName` names the target; when it is null or empty, the name on the
-// begin line is used, reduced to its final component (after its last
-// backslash, slash or drive colon) so that the file lands in the current
-// directory. An existing target is overwritten.
+// begin line is used, reduced to a safe name in the current directory
+// (ReduceToSafeFileName, attach/path_names.h). An existing target is
+// overwritten.
 // Returns kDriverSucceeded; kUudecodeNameRefused when the begin line's name
 // reduces to "", "." or ".."; kDriverFailed when the source cannot be
 // opened, has no begin line, ends before the "end" line (the target then

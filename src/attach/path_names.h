@@ -1,10 +1,12 @@
 // The names that paths end in, by the rules attaching, extraction and
-// content typing use, and the names a file from a message may not take.
+// content typing use, and the safe file name a name from a message is
+// reduced to.
 #ifndef ORNAMAIL_ATTACH_PATH_NAMES_H
 #define ORNAMAIL_ATTACH_PATH_NAMES_H
 
 #include "core/records.h"
 #include "core/wide.h"
+#include "platform/platform.h"
 
 namespace ornamail {
 
@@ -45,15 +47,25 @@ const char* UuencodeNameOfPath(const char* path);
 // this name.
 const char* BaseNameOfPath(const char* path);
 
-// The text after the last backslash, slash or colon of `path`: a name that
-// stays in the current directory, whatever directories or drive the path
-// held.
-const char* FinalPathComponent(const char* path);
+// Reduces `name`, a file name taken from a message, in place to a name
+// that creates one harmless file in the current directory:
+//  1. only its final component stays, the text after its last backslash,
+//     slash or colon, whatever directories or drive it held;
+//  2. a component that names no file of its own ("", "." or "..") is
+//     refused: the result is null;
+//  3. every byte the system's file names should not hold becomes '_':
+//     control bytes (1 to 31, and 127) under both rule sets; under the
+//     Windows rules also the characters <>:"/\|?*, each trailing dot and
+//     blank, and the last character of a device name (CON, PRN, AUX, NUL,
+//     COM1 to COM9 and LPT1 to LPT9, also with the superscript digits
+//     1 to 3, in the ANSI code page or in UTF-8, in any case), before any
+//     extension ("con.txt" gives "co_.txt").
+// Returns the reduced name, which lies inside `name`. Every byte keeps its
+// place, so the name neither grows nor comes to name a directory.
+char* ReduceToSafeFileName(char* name, platform::FileNameRules rules);
 
-// True for a final component that names no file of its own in a
-// directory: "", "." and "..". Such a name can only come from a broken or
-// hostile message.
-bool IsRefusedFileName(const char* name);
+// ReduceToSafeFileName under the rules of the system the library runs on.
+char* ReduceToSafeFileName(char* name);
 
 }  // namespace ornamail
 

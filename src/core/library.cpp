@@ -47,6 +47,18 @@ bool InitialiseLocked(LibraryVersionInfo* info) {
   return true;
 }
 
+// Initialisation as both forms answer it: 1, or 0 with
+// MIME_ERROR_INVALID_PARAMETER for a version record of the wrong size.
+int Initialise(LibraryVersionInfo* info) {
+  bool accepted;
+  {
+    LibraryLockGuard lock;
+    accepted = InitialiseLocked(info);
+  }
+  SetLastErrorCode(accepted ? 0 : MIME_ERROR_INVALID_PARAMETER);
+  return accepted ? 1 : 0;
+}
+
 }  // namespace
 
 void LibraryLoad() {
@@ -75,13 +87,7 @@ using namespace ornamail;
 extern "C" {
 
 MIME_EXTERN int MIMEAPI MimeInitializeA(const char* /*reserved*/, LibraryVersionInfo* info) {
-  bool accepted;
-  {
-    LibraryLockGuard lock;
-    accepted = InitialiseLocked(info);
-  }
-  SetLastErrorCode(accepted ? 0 : MIME_ERROR_INVALID_PARAMETER);
-  return accepted ? 1 : 0;
+  return Initialise(info);
 }
 
 MIME_EXTERN int MIMEAPI MimeInitializeW(const MIMEWCHAR* reserved, LibraryVersionInfoW* info) {
@@ -94,7 +100,7 @@ MIME_EXTERN int MIMEAPI MimeInitializeW(const MIMEWCHAR* reserved, LibraryVersio
   LibraryVersionInfo ansiInfo;
   std::memset(&ansiInfo, 0, sizeof(ansiInfo));
   ansiInfo.size = kVersionInfoSize;
-  int result = MimeInitializeA(ansiReserved.get(), info != nullptr ? &ansiInfo : nullptr);
+  int result = Initialise(info != nullptr ? &ansiInfo : nullptr);
   if (info != nullptr) {
     info->majorVersion = ansiInfo.majorVersion;
     info->minorVersion = ansiInfo.minorVersion;

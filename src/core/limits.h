@@ -17,6 +17,9 @@ constexpr int kBoundaryParameterSize = 128;
 // A charset parameter is read into this many bytes, NUL included: a longer
 // one names no charset the library knows.
 constexpr int kCharsetParameterSize = 64;
+// An attached file's name, from any source of the message, is read into
+// this many bytes, NUL included: at most 255 characters.
+constexpr int kAttachedNameSize = 256;
 constexpr int kInitialTextGrowthStep = 8192;  // first growth step of text blocks
 constexpr int kMaxTextGrowthStep = 65536;     // the step stops doubling here
 constexpr int kTextReserve = 1024;       // bytes kept free before each stored byte

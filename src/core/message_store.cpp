@@ -104,14 +104,16 @@ void DeleteMessageLocked(MessageRecord* message) {
   platform::Free(message);
 }
 
-// Releases the parser's heap buffers: a spilled line in progress and the
-// field being continued.
+// Releases the parser's heap buffers: a spilled line in progress, the
+// field being continued and the boundary its stores set aside.
 void FreeParserState(MessageRecord* message) {
   platform::Free(message->lineSpill.bytes);
   message->lineSpill = ParserBuffer{};
   platform::Free(message->continuedField.name);
   platform::Free(message->continuedField.value.bytes);
   message->continuedField = ContinuedField{};
+  if (message->foldedStore.stashed != 0) platform::Free(message->foldedStore.stashedBoundary);
+  message->foldedStore = HandlerCheckpoint{};
 }
 
 void FreeSpareTextBlocks(MessageRecord* message) {

@@ -140,8 +140,38 @@ struct ContinuedField {
   char* name;                // owned copy of the field's name
   ParserBuffer value;        // the joined value
   int32_t unstored;          // 1 when value holds continuation text not yet stored
-  int32_t storedBefore;      // 1 when a line of the field was stored (it may have pushed a boundary)
+  int32_t extendsStoredField;  // 1 when the fold extends a field stored before it (lastHeader)
   uint32_t afterChange;      // headerChangeCount after the parser's own last store
+};
+
+// What the value handlers had left before the parser first stored a field
+// that continuation lines may extend: before its first line, or, for a
+// fold that extends a field stored before it, before its first joined
+// value. The parser stores the field again at every continuation it joins
+// (at the end of each call, or when the field is complete); each of those
+// stores first goes back to this state, so that the latest value alone
+// decides the part's content description and the boundary it pushed,
+// however the field was folded and however the text was cut into calls.
+// Invariants: saved is 0 and stashed is 0 when no folded field is being
+// stored. Otherwise the fields hold the state of part partIndex and of the
+// boundary stack before the field's first continued store. stashed is 1
+// when a store since the last return to that state replaced
+// boundaries[stashedSlot]; stashedBoundary then owns the string that slot
+// held before (possibly null).
+struct HandlerCheckpoint {
+  int32_t saved;
+  int32_t storing;           // 1 while one of the field's stores runs
+  int32_t partIndex;
+  int32_t contentType;
+  int32_t charset;
+  int32_t transferEncoding;
+  int32_t isAttachment;
+  int32_t boundaryDepth;
+  int32_t lastPushSlot;
+  int32_t lastPushPart;
+  int32_t stashed;
+  int32_t stashedSlot;
+  char* stashedBoundary;
 };
 
 // One open message.
@@ -177,10 +207,9 @@ struct MessageRecord {
   uint32_t headerChangeCount;
   FileTypeRegistration* registrationHead;  // first registration
   FileTypeRegistration* registrationTail;  // last registration
-  // Set by the parser while it stores a field's continuation line: the
-  // value extends the field stored last, so a multipart boundary it
-  // carries replaces the boundary that field pushed instead of pushing
-  // again.
+  // Set while the parser stores the joined value of a fold that extends a
+  // field stored before it (lastHeader): a multipart boundary it carries
+  // replaces the boundary that field pushed instead of pushing again.
   int32_t continuingHeader;
   // The boundary slot that the latest Content-Type push wrote and the part
   // it was set on; -1 when nothing was pushed since the message was made.
@@ -195,6 +224,7 @@ struct MessageRecord {
   // line is never a delimiter line.
   int32_t lineOverflow;
   ContinuedField continuedField;  // the field continuation lines extend
+  HandlerCheckpoint foldedStore;  // handler state under the folded field's stores
   // Text blocks of the parts an import's reset cleared, by the index of
   // their part, kept for the part of the same index to fill again, so that
   // importing into the same message does not fault fresh memory in for

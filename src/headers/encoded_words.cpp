@@ -349,17 +349,53 @@ struct ParameterToEncode {
 
 const Byte* AsBytes(const char* p) { return reinterpret_cast<const Byte*>(p); }
 
+// The parameter whose value is matched byte for byte against the
+// delimiter lines of a multipart body: written in another form, it would
+// no longer name them.
+constexpr char kBoundaryParameterName[] = "boundary";
+
+// True when the `count` bytes hold white space.
+bool HoldsWhiteSpace(const Byte* p, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (IsWhiteSpace(p[i])) return true;
+  }
+  return false;
+}
+
+// True when the value [begin, end) is one word or one whole quoted
+// string. Only such a value is rewritten: the quotes of any other (a
+// quoted string that ends inside it, or a quote never closed) would
+// pair otherwise around the rewritten value, so that the field would
+// split into other parameters when read again.
+bool IsWordOrQuotedString(const Byte* begin, const Byte* end) {
+  if (std::memchr(begin, '"', static_cast<size_t>(end - begin)) == nullptr) return true;
+  const char* text = reinterpret_cast<const char*>(begin);
+  const char* last = reinterpret_cast<const char*>(end);
+  return *text == '"' && QuotedStringEnd(text, last) == last;
+}
+
 // True when the segment is a parameter whose value needs encoding and
-// whose name does not; fills `parameter`.
+// whose name does not; fills `parameter`. A name with white space or a
+// double quote is no parameter name (and whether export folds the field
+// there would change the answer), and a boundary stays as it is.
 bool ParameterNeedsEncoding(const ParameterSegment& segment, ParameterToEncode* parameter) {
   if (!segment.HasValue() || segment.NameLength() == 0) return false;
   const Byte* name = AsBytes(segment.begin);
-  if (BytesNeedEncoding(name, segment.NameLength())) return false;
+  if (BytesNeedEncoding(name, segment.NameLength()) || HoldsWhiteSpace(name, segment.NameLength()) ||
+      std::memchr(name, '"', segment.NameLength()) != nullptr) {
+    return false;
+  }
+  if (segment.NameLength() == sizeof kBoundaryParameterName - 1 &&
+      EqualsIgnoreCaseN(segment.begin, kBoundaryParameterName, segment.NameLength())) {
+    return false;
+  }
   const Byte* begin = AsBytes(segment.valueBegin());
   const Byte* end = AsBytes(segment.end);
-  if (!BytesNeedEncoding(begin, static_cast<size_t>(end - begin))) return false;
   while (begin < end && IsWhiteSpace(*begin)) ++begin;
   while (end > begin && IsWhiteSpace(end[-1])) --end;
+  // White space around the value is no part of it, control bytes among
+  // it included.
+  if (!BytesNeedEncoding(begin, static_cast<size_t>(end - begin)) || !IsWordOrQuotedString(begin, end)) return false;
   *parameter = ParameterToEncode{name, segment.NameLength(), begin, end, AsBytes(segment.end)};
   return true;
 }

@@ -251,6 +251,20 @@ int ResetCursorAndWalk(MessageHandle handle, char* name, int nameSize, char* val
   return NextHeader(handle, name, nameSize, value, valueSize);
 }
 
+// The names of the current part's fields, the first `count` of them into
+// `names` (when given); their number, or -1 for an invalid handle or part.
+int EnumHeaderNames(MessageHandle handle, const char** names, int count) {
+  MessagePart* part = CurrentPartOf(handle);
+  if (part == nullptr) return -1;
+  int found = 0;
+  for (HeaderField* entry = part->headerHead; entry != nullptr; entry = entry->next) {
+    if (entry->name == nullptr) continue;
+    if (names != nullptr && found < count) names[found] = entry->name;
+    ++found;
+  }
+  return found;
+}
+
 // The W form of first/next: the name buffer is checked before the handle.
 // The name comes through the A walk; the value is the readable value in
 // UTF-16 of the entry the walk stopped at (an empty one, with
@@ -322,6 +336,16 @@ int SetHeaderField(MessageRecord* message, int partIndex, const char* name, cons
   message->lastHeader = entry;
   ++message->headerChangeCount;
   return 1;
+}
+
+int SetFoldedHeaderField(MessageRecord* message, int partIndex, const char* name, const char* value,
+                         TextCharset charset, bool extendsStoredField) {
+  BeginFoldedFieldStore(message, partIndex);
+  message->continuingHeader = extendsStoredField ? 1 : 0;
+  int stored = SetHeaderField(message, partIndex, name, value, charset);
+  message->continuingHeader = 0;
+  FinishFoldedFieldStore(message);
+  return stored;
 }
 
 const char* GetHeaderField(MessageRecord* message, int partIndex, const char* name) {
@@ -444,7 +468,8 @@ MIME_EXTERN int MIMEAPI MimeDeleteMessageHeaderA(MessageHandle handle, const cha
 MIME_EXTERN int MIMEAPI MimeDeleteMessageHeaderW(MessageHandle handle, const MIMEWCHAR* name) {
   AnsiArgument ansiName(name);
   if (ansiName.failed()) return 0;
-  return MimeDeleteMessageHeaderA(handle, ansiName.get());
+  MessageRecord* message = ValidateHandle(handle);
+  return message == nullptr ? 0 : DeleteHeaderField(message, message->currentPart, ansiName.get());
 }
 
 MIME_EXTERN int MIMEAPI MimeGetFirstMessageHeaderA(MessageHandle handle, char* name, int nameSize, char* value,
@@ -468,19 +493,11 @@ MIME_EXTERN int MIMEAPI MimeGetNextMessageHeaderW(MessageHandle handle, MIMEWCHA
 }
 
 MIME_EXTERN int MIMEAPI MimeEnumMessageHeadersA(MessageHandle handle, const char** names, int count) {
-  MessagePart* part = CurrentPartOf(handle);
-  if (part == nullptr) return -1;
-  int found = 0;
-  for (HeaderField* entry = part->headerHead; entry != nullptr; entry = entry->next) {
-    if (entry->name == nullptr) continue;
-    if (names != nullptr && found < count) names[found] = entry->name;
-    ++found;
-  }
-  return found;
+  return EnumHeaderNames(handle, names, count);
 }
 
 MIME_EXTERN int MIMEAPI MimeEnumMessageHeadersW(MessageHandle handle, const MIMEWCHAR** names, int count) {
-  int total = MimeEnumMessageHeadersA(handle, nullptr, 0);
+  int total = EnumHeaderNames(handle, nullptr, 0);
   if (total < 1) return total;
   if (names == nullptr || count < 1) return 0;
   int k = total < count ? total : count;
@@ -489,7 +506,7 @@ MIME_EXTERN int MIMEAPI MimeEnumMessageHeadersW(MessageHandle handle, const MIME
     SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
     return -1;
   }
-  MimeEnumMessageHeadersA(handle, ansiNames, k);
+  EnumHeaderNames(handle, ansiNames, k);
   size_t units = 1;
   for (int i = 0; i < k; ++i) units += std::strlen(ansiNames[i]) + 1;
   MIMEWCHAR* buffer = units <= static_cast<size_t>(INT32_MAX) ? TakeResultBuffer(handle, static_cast<int>(units))

@@ -47,6 +47,16 @@ int SetHeaderField(MessageRecord* message, int partIndex, const char* name, cons
 int SetHeaderField(MessageRecord* message, int partIndex, const char* name, const char* value,
                    TextCharset charset);
 
+// SetHeaderField for a field that continuation lines may extend, which
+// the parser stores once for its first line and again for each longer
+// joined value. Every such store replaces the handler effects of the
+// field's earlier stores (see BeginFoldedFieldStore), so the field ends as
+// if only its latest value had been stored. `extendsStoredField`: the fold
+// extends a field stored before it began, whose boundary push the value
+// replaces rather than pushing again. EndFoldedField completes the field.
+int SetFoldedHeaderField(MessageRecord* message, int partIndex, const char* name, const char* value,
+                         TextCharset charset, bool extendsStoredField);
+
 // The readable value of the field `name` of part `partIndex`, owned by the
 // entry; null with MIME_ERROR_INVALID_HEADER (a null or empty name, or no
 // such field), MIME_ERROR_INVALID_PART or MIME_ERROR_OUT_OF_MEMORY.

@@ -45,9 +45,18 @@ int32_t TopLevelTypeOf(const char* value) {
   return ContentTypeIdForName(name);
 }
 
-// Puts `boundary` (owned) in `slot`, releasing what the slot held.
+// Puts `boundary` (owned) in `slot`. What the slot held is released,
+// except during a folded field's store, where the first string it replaces
+// is kept so that the field's next store can put it back.
 void StoreBoundary(MessageRecord* message, int slot, char* boundary) {
-  platform::Free(message->boundaries[slot]);
+  HandlerCheckpoint& checkpoint = message->foldedStore;
+  if (checkpoint.storing != 0 && checkpoint.stashed == 0) {
+    checkpoint.stashed = 1;
+    checkpoint.stashedSlot = slot;
+    checkpoint.stashedBoundary = message->boundaries[slot];
+  } else {
+    platform::Free(message->boundaries[slot]);
+  }
   message->boundaries[slot] = boundary;
 }
 
@@ -131,7 +140,62 @@ constexpr HandlerRow kHeaderHandlerTable[] = {
     {"X-MS-Attachment", HandleAttachmentMarker},
 };
 
+// The part a checkpoint describes, or null when it is gone.
+MessagePart* CheckpointPart(MessageRecord* message, int32_t partIndex) {
+  if (partIndex < 0 || partIndex >= message->partCount) return nullptr;
+  return message->parts[partIndex];
+}
+
+void SaveHandlerState(MessageRecord* message, int partIndex) {
+  HandlerCheckpoint& checkpoint = message->foldedStore;
+  checkpoint.saved = 1;
+  checkpoint.partIndex = partIndex;
+  if (const MessagePart* part = CheckpointPart(message, partIndex)) {
+    checkpoint.contentType = part->contentType;
+    checkpoint.charset = part->charset;
+    checkpoint.transferEncoding = part->transferEncoding;
+    checkpoint.isAttachment = part->isAttachment;
+  }
+  checkpoint.boundaryDepth = message->boundaryDepth;
+  checkpoint.lastPushSlot = message->lastPushSlot;
+  checkpoint.lastPushPart = message->lastPushPart;
+}
+
+void RestoreHandlerState(MessageRecord* message) {
+  HandlerCheckpoint& checkpoint = message->foldedStore;
+  if (checkpoint.stashed != 0) {
+    platform::Free(message->boundaries[checkpoint.stashedSlot]);
+    message->boundaries[checkpoint.stashedSlot] = checkpoint.stashedBoundary;
+    checkpoint.stashed = 0;
+    checkpoint.stashedBoundary = nullptr;
+  }
+  if (MessagePart* part = CheckpointPart(message, checkpoint.partIndex)) {
+    part->contentType = checkpoint.contentType;
+    part->charset = checkpoint.charset;
+    part->transferEncoding = checkpoint.transferEncoding;
+    part->isAttachment = checkpoint.isAttachment;
+  }
+  message->boundaryDepth = checkpoint.boundaryDepth;
+  message->lastPushSlot = checkpoint.lastPushSlot;
+  message->lastPushPart = checkpoint.lastPushPart;
+}
+
 }  // namespace
+
+void BeginFoldedFieldStore(MessageRecord* message, int partIndex) {
+  HandlerCheckpoint& checkpoint = message->foldedStore;
+  if (checkpoint.saved != 0 && checkpoint.partIndex != partIndex) EndFoldedField(message);
+  if (checkpoint.saved == 0) SaveHandlerState(message, partIndex);
+  checkpoint.storing = 1;
+}
+
+void FinishFoldedFieldStore(MessageRecord* message) { message->foldedStore.storing = 0; }
+
+void EndFoldedField(MessageRecord* message) {
+  HandlerCheckpoint& checkpoint = message->foldedStore;
+  if (checkpoint.stashed != 0) platform::Free(checkpoint.stashedBoundary);
+  checkpoint = HandlerCheckpoint{};
+}
 
 HandlerMemory::~HandlerMemory() { platform::Free(boundary_); }
 
@@ -151,6 +215,9 @@ char* HandlerMemory::TakeBoundary() {
 
 void RunHeaderValueHandler(MessageRecord* message, int partIndex, const char* name, const char* value,
                            HandlerMemory* memory) {
+  // The store of a folded field's longer value goes ahead: what the
+  // field's earlier values did gives way to it.
+  if (message->foldedStore.storing != 0) RestoreHandlerState(message);
   for (const HandlerRow& row : kHeaderHandlerTable) {
     if (!EqualsIgnoreCase(row.name, name)) continue;
     MessagePart* part = LookUpPart(message, partIndex);

@@ -37,6 +37,22 @@ class HandlerMemory {
 void RunHeaderValueHandler(MessageRecord* message, int partIndex, const char* name, const char* value,
                            HandlerMemory* memory);
 
+// A folded field that the parser stores more than once, each time with a
+// longer joined value. BeginFoldedFieldStore runs before each such store
+// and FinishFoldedFieldStore after it. The first time, it saves what the
+// handlers have left on part `partIndex` and on the boundary stack; a
+// store between the two calls that goes ahead (its memory is reserved)
+// first returns to that saved state in RunHeaderValueHandler, so the value
+// being stored replaces the handler effects of the values stored before
+// it, and a store that fails leaves them. A store on another part than the
+// saved one begins afresh.
+void BeginFoldedFieldStore(MessageRecord* message, int partIndex);
+void FinishFoldedFieldStore(MessageRecord* message);
+
+// The folded field is complete: the effects of its latest value stand and
+// the saved state is released.
+void EndFoldedField(MessageRecord* message);
+
 }  // namespace ornamail
 
 #endif  // ORNAMAIL_HEADERS_MIME_FIELDS_H

@@ -12,6 +12,7 @@
 #include "core/text_util.h"
 #include "core/wide.h"
 #include "headers/header_list.h"
+#include "headers/mime_fields.h"
 #include "headers/mime_tables.h"
 #include "io/line_scan.h"
 #include "ornamail.h"
@@ -115,43 +116,54 @@ bool ContinuedFieldInForce(const MessageRecord* message) {
   return field.name != nullptr && field.afterChange == message->headerChangeCount;
 }
 
-void EndContinuedField(MessageRecord* message) {
+void ReleaseContinuedFieldText(MessageRecord* message) {
   platform::Free(message->continuedField.name);
   ReleaseParserBuffer(&message->continuedField.value);
   message->continuedField = ContinuedField{};
 }
 
-// Starts continuing the field `name` whose value so far is `value`. False
-// (nothing continued) when memory ran out.
+// The field is complete: the handler effects of its latest value stand.
+void EndContinuedField(MessageRecord* message) {
+  EndFoldedField(message);
+  ReleaseContinuedFieldText(message);
+}
+
+// Starts continuing the field `name` whose value so far is `value`.
+// `extendsStoredField`: the field was stored before the fold began, by
+// something else than this field line. False (nothing continued) when
+// memory ran out.
 bool BeginContinuedField(MessageRecord* message, const char* name, const char* value, size_t valueLength,
-                         bool storedBefore) {
-  EndContinuedField(message);
+                         bool extendsStoredField) {
+  ReleaseContinuedFieldText(message);
   ContinuedField& field = message->continuedField;
   field.name = CopyString(name);
   if (field.name == nullptr || !AppendToParserBuffer(&field.value, value, valueLength)) {
     EndContinuedField(message);
     return false;
   }
-  field.storedBefore = storedBefore ? 1 : 0;
+  field.extendsStoredField = extendsStoredField ? 1 : 0;
   NoteParserStore(message);
   return true;
 }
 
-// Stores the joined value when it holds continuation text not yet stored.
-// The Content-Type handler then replaces a boundary that an earlier line
-// of the same field pushed instead of pushing a second one.
+// Stores the joined value when it holds continuation text not yet stored:
+// at the next field line, at the end of the header block, and at the end
+// of every call, so that the application sees the fields as far as the
+// text went. A value stored at the end of a call may still grow; each
+// store of a folded field replaces what its earlier stores, its first line
+// included, did to the part and to the boundary stack. So a folded field
+// counts as its whole unfolded value, however it was folded and however
+// the text was cut into calls.
 int StoreContinuedField(MessageRecord* message, TextCharset charset) {
   ContinuedField& field = message->continuedField;
   if (field.name == nullptr || field.unstored == 0) return 1;
-  message->continuingHeader = field.storedBefore;
-  int stored = SetHeaderField(message, message->currentPart, field.name, field.value.bytes, charset);
-  message->continuingHeader = 0;
+  int stored = SetFoldedHeaderField(message, message->currentPart, field.name, field.value.bytes, charset,
+                                    field.extendsStoredField != 0);
   if (stored == 0) {
     EndContinuedField(message);
     return 0;
   }
   field.unstored = 0;
-  field.storedBefore = 1;
   NoteParserStore(message);
   return 1;
 }
@@ -250,8 +262,7 @@ int ParseSession::Feed(const char* text, size_t length) {
       if (!IsAsciiLetterOrDigit(byte)) continue;
       message->parseFlags = flags & ~PARSE_SKIP_LEADING;
     } else if (byte == kQuote && (flags & (PARSE_SKIP_LEADING | PARSE_IN_HEADERS)) == PARSE_IN_HEADERS &&
-               message->lineLength > 0 &&
-               static_cast<unsigned char>(message->lineBuffer[message->lineLength - 1]) == kQuote) {
+               LineEndsInUnescapedQuote()) {
       continue;
     }
     if (message->lineLength >= kLineCapacity && !MakeRoomInLineBuffer()) return FailFeed();
@@ -269,6 +280,28 @@ int ParseSession::EndOfText() {
   HeldLineBreak* held = TakenBreakOf(part);
   if (held == nullptr || held->emptyLines == 0) return 1;
   return RestoreTakenLineBreak() ? 1 : 0;
+}
+
+// The byte `back` places before the end of the line in progress (its head
+// may have spilled out of the line buffer), or -1 before its start.
+int ParseSession::LineByteFromEnd(size_t back) const {
+  const size_t buffered = static_cast<size_t>(message_->lineLength);
+  if (back < buffered) return static_cast<unsigned char>(message_->lineBuffer[buffered - 1 - back]);
+  back -= buffered;
+  const ParserBuffer& spill = message_->lineSpill;
+  return back < spill.length ? static_cast<unsigned char>(spill.bytes[spill.length - 1 - back]) : -1;
+}
+
+// True when the line in progress ends in a double quote that is not
+// escaped. A run of quotes collapses to one in a header block, but an
+// escaped quote (after an odd run of backslashes) is part of a quoted
+// string: "a\"" closes the string after an escaped quote, and collapsing
+// its last two quotes would leave the string open.
+bool ParseSession::LineEndsInUnescapedQuote() const {
+  if (LineByteFromEnd(0) != kQuote) return false;
+  size_t backslashes = 0;
+  while (LineByteFromEnd(1 + backslashes) == '\\') ++backslashes;
+  return backslashes % 2 == 0;
 }
 
 int ParseSession::FailFeed() {
@@ -454,13 +487,15 @@ bool ParseSession::ApplyFieldLine(const char* line, size_t nameLength, size_t le
     SetLastErrorCode(0);
   }
   message->parseFlags &= ~PARSE_SKIP_RECEIVED;
-  bool stored = SetHeaderField(message, message->currentPart, name, valueCopy, charset_) != 0;
+  // The field's first line begins a fold: should continuation lines
+  // follow, their joined value replaces what this line's value did.
+  bool stored = SetFoldedHeaderField(message, message->currentPart, name, valueCopy, charset_, false) != 0;
   // Continuation lines join the value as the line gave it, not its stored
   // form: a raw 8-bit value is stored as encoded words, and joining those
   // to the raw text that follows would leave encoded-word text in the
   // readable value. A field whose value was empty (and so removed) is
   // carried by this state alone.
-  if (stored && !BeginContinuedField(message, name, valueCopy, value.length(), value.length() != 0)) {
+  if (stored && !BeginContinuedField(message, name, valueCopy, value.length(), false)) {
     SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);
     stored = false;
   }
@@ -480,6 +515,7 @@ bool ParseSession::ApplyContinuationLine(const char* line, size_t length) {
   ByteRange text = TrimWhiteSpace(line, line + length);
   if (text.length() == 0 || (message->parseFlags & PARSE_SKIP_RECEIVED) != 0) return true;
   if (!inForce) {
+    EndContinuedField(message);
     const HeaderField* field = message->lastHeader;
     if (!BeginContinuedField(message, field->name, field->value, StringLength(field->value), true)) {
       SetLastErrorCode(MIME_ERROR_OUT_OF_MEMORY);

@@ -102,6 +102,8 @@ class ParseSession {
   bool StoreLineBreak();
   bool FlushTextRun();
   bool StoreText(const char* bytes, size_t length);
+  int LineByteFromEnd(size_t back) const;
+  bool LineEndsInUnescapedQuote() const;
   int FailFeed();
 
   MessageRecord* message_;

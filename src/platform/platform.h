@@ -139,6 +139,14 @@ bool FileIsRegular(const Path& path);
 // Deletes the file; false when it could not be deleted.
 bool FileDelete(const Path& path);
 
+// The rules of the system's file names, for names that come from outside
+// (a message) and must name one harmless file in a directory. kPosix: any
+// byte but the slash and NUL. kWindows: nor the characters <>:"/\|?*, nor
+// a trailing dot or blank, nor a device name (CON, PRN, AUX, NUL, COM1 to
+// COM9, LPT1 to LPT9, with or without an extension).
+enum class FileNameRules { kPosix, kWindows };
+FileNameRules SystemFileNameRules();
+
 // The system's temporary directory, with no trailing separator; false when
 // there is none that fits `size` bytes.
 bool TempDirectory(char* buffer, size_t size);

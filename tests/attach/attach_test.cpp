@@ -285,6 +285,7 @@ TEST_F(AttachFileTest, NamesAreWrittenSoThatEveryReaderFindsThemWhole) {
   const NameCase cases[] = {
       {"b\"; filename=\"other.exe", "application/octet-stream",
        "attachment; filename=\"b\\\"; filename=\\\"other.exe\""},
+      {"quote\".exe\"", "text/plain", "attachment; filename=\"quote\\\".exe\\\"\""},
       {"Bild_Gr\xfc\xdf" "e.png", "image/png; name=\"=?iso-8859-1?Q?Bild=5FGr=FC=DFe.png?=\"",
        "attachment; filename*=iso-8859-1''Bild_Gr%FC%DFe.png"},
       {longName, "image/png; name=\"=?iso-8859-1?Q?" + std::string(30, 'x') + "=E9" + std::string(25, 'y') + "?= =?iso-8859-1?Q?" +

@@ -250,6 +250,11 @@ TEST_F(ExtractTest, NameFromTheMessageLandsInTheCurrentDirectory) {
       {{{"Content-Disposition", "attachment; filename=\"/etc/cron.d/job\""}}, "plain", "job", "plain"},
       {{{"Content-Type", "text/plain; name=\"C:temp.txt\""}}, "drive", "temp.txt", "drive"},
       {{{"X-Attachments", "x"}}, "begin 644 ../../up/abc.txt\r\n#86)C\r\n \r\nend\r\n", "abc.txt", "abc"},
+      // Control bytes of a decoded name never reach the file system.
+      {{{"Content-Disposition", "attachment; filename=\"=?iso-8859-1?Q?a=0D=0AB?=\""}}, "crlf", "a__B", "crlf"},
+      {{{"Content-Type", "text/plain; name=\"=?iso-8859-1?Q?=1B[1m=7F.txt?=\""},
+        {"Content-Transfer-Encoding", "base64"}},
+       "ZXNj\r\n", "_[1m_.txt", "esc"},
       // The extended form marks a 7bit part as an attachment, too.
       {{{"Content-Disposition", "attachment; filename*0=\"long \"; filename*1*=name%2Etxt"}}, "x", "long name.txt",
        "x"},
@@ -259,7 +264,18 @@ TEST_F(ExtractTest, NameFromTheMessageLandsInTheCurrentDirectory) {
     ASSERT_EQ(1, MimeExtractFileA(h, nullptr)) << c.file;
     EXPECT_EQ(c.bytes, ReadFile(c.file)) << c.file;
   }
-  EXPECT_EQ((std::vector<std::string>{"abc.txt", "evil.txt", "job", "long name.txt", "temp.txt"}), files.Entries());
+  EXPECT_EQ((std::vector<std::string>{"_[1m_.txt", "a__B", "abc.txt", "evil.txt", "job", "long name.txt", "temp.txt"}),
+            files.Entries());
+}
+
+// The caller's own target is not the message's to change.
+TEST_F(ExtractTest, ATargetGivenByTheCallerIsUsedAsGiven) {
+  AddPart({{"Content-Disposition", "attachment; filename=\"safe.txt\""}, {"Content-Transfer-Encoding", "base64"}},
+          "Z2l2ZW4=\r\n");
+  const std::string name = FileNameOnlyACallerGives();
+  ASSERT_EQ(1, MimeExtractFileA(h, files.File(name).c_str()));
+  EXPECT_EQ("given", ReadFile(files.File(name)));
+  EXPECT_EQ((std::vector<std::string>{name}), files.Entries());
 }
 
 TEST_F(ExtractTest, NamesThatAreNoFileOfTheirOwnAreRefused) {

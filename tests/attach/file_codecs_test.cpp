@@ -9,6 +9,7 @@
 
 #include "attach/path_names.h"
 #include "platform/platform.h"
+#include "support/platform_expectations.h"
 #include "support/test_support.h"
 
 namespace ornamail {
@@ -108,6 +109,31 @@ TEST_F(FileCodecsTest, BeginLineNamesTheTextAfterTheLastBackslash) {
   const std::string slashed = Write("a.txt", "x");
   ASSERT_EQ(kDriverSucceeded, UuencodeFile(slashed.c_str(), Path("out").c_str()));
   EXPECT_EQ(0u, ReadFile(Path("out")).rfind("begin 644 " + slashed + "\r\n", 0));
+}
+
+// The begin line is one line that the uudecoder reads whole, whatever the
+// file is called: line breaks in the name become '_', and a path too long
+// for the decoder's line is cut.
+TEST_F(FileCodecsTest, ABeginLineNameNeverBreaksTheEncoding) {
+  if (!ornamail_test::FileNamesMayHoldAnyByte()) GTEST_SKIP() << "no such file names here";
+  std::string deep = dir_.path();
+  for (int level = 0; level < 6; ++level) {
+    deep += "/" + std::string(200, static_cast<char>('a' + level));
+    std::filesystem::create_directory(deep);
+  }
+  const std::string bytes = RandomBytes(5000, 7);
+  for (const std::string& source : {Write("line\nbreak\r.bin", bytes), deep + "/long.bin"}) {
+    WriteFile(source, bytes);
+    ASSERT_EQ(kDriverSucceeded, UuencodeFile(source.c_str(), Path("out.uu").c_str()));
+    const std::string encoded = ReadFile(Path("out.uu"));
+    const std::string beginLine = encoded.substr(0, encoded.find("\r\n"));
+    EXPECT_EQ(std::string::npos, beginLine.find_first_of("\r\n"));
+    EXPECT_LE(beginLine.size(), static_cast<size_t>(kUudecodeLineSize - 1));
+    ASSERT_EQ(kDriverSucceeded, UudecodeFile(Path("out.uu").c_str(), Path("back").c_str()));
+    EXPECT_TRUE(bytes == ReadFile(Path("back"))) << source.substr(0, 40);
+  }
+  ASSERT_EQ(kDriverSucceeded, UuencodeFile(Path("line\nbreak\r.bin").c_str(), Path("out.uu").c_str()));
+  EXPECT_EQ(0u, ReadFile(Path("out.uu")).rfind("begin 644 " + dir_.path() + "/line_break_.bin\r\n", 0));
 }
 
 // ---------------------------------------------------------------------------
@@ -260,6 +286,7 @@ TEST_F(FileCodecsTest, UudecodeWritesOnlyIntoTheCurrentDirectory) {
       {"begin 644 C:\\Windows\\evil.txt", "evil.txt"},
       {"begin 644 C:evil.txt", "evil.txt"},
       {"begin 644 /etc/evil.txt", "evil.txt"},
+      {"begin 644 a\x01" "b\x7f", "a_b_"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(Path(c.created));

@@ -152,6 +152,22 @@ TEST(EncodeHeaderValue, ParametersOfContentTypeAndDisposition) {
       {D, "attachment; filename*=utf-8''\xC3\xA9%41", "attachment; filename*=utf-8''%C3%A9%41"},
       {D, "attachm\xE9nt; bad\xE9=1", "attachm\xE9nt; bad\xE9=1"},
       {D, "attachment; \xE9", "attachment; \xE9"},
+      // Names with white space are no parameter names, whichever white
+      // space (a writer may fold there), and a boundary is matched byte
+      // for byte against its delimiter lines: all stay as they are.
+      {D, "attachment; a b=\xE9", "attachment; a b=\xE9"},
+      {D, "attachment; a\tb=\xE9", "attachment; a\tb=\xE9"},
+      {T, "multipart/mixed; boundary=\"caf\xE9\"", "multipart/mixed; boundary=\"caf\xE9\""},
+      // Control white space around a value is no part of it: an encoded
+      // value is not encoded again.
+      {T, "text/plain; charset=\"" + Q("=1C") + "\"\f; x=1", "text/plain; charset=\"" + Q("=1C") + "\"\f; x=1"},
+      {T, "text/plain; x=\f\xE9\f; y=1", "text/plain; x=\"" + Q("=E9") + "\"\f; y=1"},
+      // Only a word or one whole quoted string is rewritten, and a name
+      // with a quote is no name: new quotes would pair with the old ones
+      // otherwise, and the field would read as other parameters.
+      {T, "text/plain; a\"b=\xE9; c=\"d\"", "text/plain; a\"b=\xE9; c=\"d\""},
+      {T, "text/plain; x=\"a\"b\xE9; y=\"1\"", "text/plain; x=\"a\"b\xE9; y=\"1\""},
+      {T, "text/plain; x=\"a\xE9; y=1", "text/plain; x=\"a\xE9; y=1"},
       // Past the line limit, sections on lines of their own.
       {D, "attachment; filename=\"" + std::string(60, 'a') + "\xE9\"",
        "attachment;\r\n filename*0*=iso-8859-1''" + std::string(52, 'a') + ";\r\n filename*1*=" +
@@ -159,6 +175,7 @@ TEST(EncodeHeaderValue, ParametersOfContentTypeAndDisposition) {
   };
   for (const ParameterCase& c : cases) {
     EXPECT_EQ(c.expected, Encode(c.value, c.kind)) << c.value;
+    EXPECT_EQ(c.expected, Encode(c.expected, c.kind)) << "encoding again changes " << c.expected;
   }
 }
 

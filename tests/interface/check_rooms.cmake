@@ -2,9 +2,9 @@ cmake_minimum_required(VERSION 3.25)
 # Checks the layering of src/: every include of a library header goes to
 # the same room or a room below it (platform, core, codec, headers, text,
 # io, attach, from the bottom up; the platform's load hooks may reach the
-# core's load and unload functions), and no object of the library calls an
-# exported function of another object: a W form calls its A form inside
-# one file, so any undefined Mime... symbol is a call across the boundary.
+# core's load and unload functions), and nothing in the library calls an
+# exported function: no source line calls one, and no object has an
+# undefined Mime... symbol.
 set(rooms platform core codec headers text io attach)
 set(load_hooks "platform/posix/load.cpp;platform/win32/load.cpp")
 
@@ -37,6 +37,27 @@ foreach(source IN LISTS sources)
   endforeach()
 endforeach()
 
+# Inside a file, no function calls an export: every source line that
+# names an export of the header with "(" after it, outside a comment, must
+# be that export's own definition.
+file(STRINGS ${SOURCE_DIR}/include/ornamail.h declarations REGEX "MIMEAPI [A-Za-z]+\\(")
+set(exports "")
+foreach(declaration IN LISTS declarations)
+  string(REGEX REPLACE ".*MIMEAPI ([A-Za-z]+)\\(.*" "\\1" name "${declaration}")
+  list(APPEND exports ${name})
+endforeach()
+list(JOIN exports "|" export_pattern)
+foreach(source IN LISTS sources)
+  file(STRINGS ${SOURCE_DIR}/src/${source} lines REGEX "(${export_pattern})\\(")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "//.*" "" code "${line}")
+    if(code MATCHES "(^|[^A-Za-z0-9_])(${export_pattern})\\(" AND NOT code MATCHES "MIMEAPI (${export_pattern})\\(")
+      string(STRIP "${line}" line)
+      string(APPEND problems "\n  ${source} calls an exported function: ${line}")
+    endif()
+  endforeach()
+endforeach()
+
 foreach(object IN LISTS OBJECTS)
   execute_process(COMMAND ${NM} -u ${object} OUTPUT_VARIABLE undefined RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -56,4 +77,4 @@ if(problems)
 endif()
 list(LENGTH sources source_count)
 list(LENGTH OBJECTS object_count)
-message(STATUS "${source_count} sources keep to their rooms; ${object_count} objects call no export of another")
+message(STATUS "${source_count} sources keep to their rooms and call no export; ${object_count} objects call no export of another")

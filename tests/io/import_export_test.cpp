@@ -276,6 +276,10 @@ TEST_F(MessageTest, ExportWritesTheDelimitersOfTheDeclaredBoundary) {
       "Content-Type: multipart/mixed; charset=us-ascii; boundary=\"0123456789 abcdefghijklmnopqrstuvwxyz:=?  \"\r\n\r\n"
       "--0123456789 abcdefghijklmnopqrstuvwxyz:=?  \r\n\r\none\r\n"
       "--0123456789 abcdefghijklmnopqrstuvwxyz:=?  --\r\n",
+      // A boundary of 8-bit bytes is written as it stands: as encoded
+      // words it would no longer name its delimiter lines.
+      "Content-Type: multipart/mixed; boundary=\"" + std::string(42, '\xfe') + "\"\r\n\r\n--" + std::string(42, '\xfe') +
+          "\r\n\r\none\r\n--" + std::string(42, '\xfe') + "\r\n\r\ntwo\r\n--" + std::string(42, '\xfe') + "--\r\n",
   };
   for (const std::string& text : texts) {
     ASSERT_EQ(1, ImportText(h, dir, text));

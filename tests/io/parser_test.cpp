@@ -215,6 +215,26 @@ TEST_F(MessageTest, RunsOfDoubleQuotesCollapseInHeaderBlocksOnly) {
   EXPECT_EQ("x\"\"y\r\n", PartText(h, 0));
 }
 
+// An escaped quote is no quote of a run: a quoted string that ends in one
+// keeps its closing quote. A run that straddles the end of the line buffer
+// collapses like any other.
+TEST_F(MessageTest, AnEscapedQuoteKeepsTheQuoteAfterIt) {
+  const struct {
+    std::string line;
+    std::string value;
+  } cases[] = {
+      {"filename=\"quote\\\".exe\\\"\"", "filename=\"quote\\\".exe\\\"\""},
+      {"a=\"x\\\\\"\"", "a=\"x\\\\\""},
+      {"a=\"\\\\\\\"\"\"", "a=\"\\\\\\\"\""},
+      {std::string(2040, 'p') + "\"\"\"q", std::string(2040, 'p') + "\"q"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(1, MimeResetMessage(h));
+    ASSERT_EQ(1, ParseWhole(h, "X-Name: " + c.line + "\r\n\r\n"));
+    EXPECT_EQ(c.value, StoredValue(h, 0, "X-Name")) << c.line.substr(0, 40);
+  }
+}
+
 TEST_F(MessageTest, ParseHeaderAppliesEachLineAtOnce) {
   EXPECT_EQ(1, MimeParseHeaderA(h, "Subject:   padded value \t\r\n"));
   EXPECT_EQ("padded value", StoredValue(h, 0, "Subject"));
@@ -711,6 +731,75 @@ TEST_F(MessageTest, TextFedInPiecesOfEverySizeGivesTheSameMessage) {
     ASSERT_EQ(1, ParseInPieces(h, text, size)) << size;
     ASSERT_EQ(expected, DumpMessage(h)) << "pieces of " << size;
   }
+}
+
+// Folded fields whose partly joined values, stored at the end of a call,
+// would each move the part or the boundary stack on their own: a boundary
+// or name that grows too long for its parameter buffer, a field begun
+// empty after an earlier push, raw 8-bit and control bytes.
+std::vector<std::string> CutSensitiveMessages() {
+  const std::string c130(130, 'C');
+  return {
+      "Content-Type: multipart/mixed; boundary=\"AAAA\r\n BBBB\r\n " + c130 + "\"\r\n\r\n"
+      "--AAAA\r\n\r\nbody\r\n--AAAA--\r\n",
+      "Content-Disposition: attachment;\r\n filename=\"a\r\n " + std::string(300, 'x') + "\"\r\n\r\ndata\r\n",
+      "Content-Type: application/octet-stream;\r\n name=\"n\r\n " + std::string(200, 'n') + "\"\r\n\r\n",
+      "Content-Type: multipart/mixed; boundary=a\r\nContent-Type:\r\n multipart/mixed; boundary=b\r\n x=y\r\n\r\n"
+      "--b\r\n\r\nin b\r\n",
+      "Content-Type: multipart/mixed; boundary=o\r\n\r\n--o\r\nContent-Type: multipart/related;\r\n"
+      " boundary=\"i\r\n " + c130 + "\"\r\n\r\n--i\r\n\r\ninner\r\n--o--\r\n",
+      "Subject: caf\xe9\x01\r\n \x7f\xff\r\nX-A: \x1b[0m\r\n\t\x80 =?iso-8859-1?Q?=E9?=\r\n\r\nbody \xe9\r\n",
+  };
+}
+
+// Every cut of the text into two calls, and one byte per call, give the
+// very message that one call gives.
+TEST_F(MessageTest, EveryCutOfTheTextGivesTheSameMessage) {
+  for (const std::string& text : CutSensitiveMessages()) {
+    ASSERT_EQ(1, MimeResetMessage(h));
+    ASSERT_EQ(1, ParseWhole(h, text));
+    const std::string expected = DumpMessage(h);
+    for (size_t cut = 1; cut < text.size(); ++cut) {
+      ASSERT_EQ(1, MimeResetMessage(h));
+      ASSERT_EQ(1, MimeParseBufferA(h, text.data(), static_cast<int>(cut)));
+      ASSERT_EQ(1, ParseWhole(h, text.substr(cut)));
+      ASSERT_EQ(expected, DumpMessage(h)) << "cut after byte " << cut << " of\n" << text;
+    }
+    ASSERT_EQ(1, MimeResetMessage(h));
+    ASSERT_EQ(1, ParseInPieces(h, text, 1));
+    EXPECT_EQ(expected, DumpMessage(h)) << "one byte per call:\n" << text;
+  }
+}
+
+// A folded field counts as its whole unfolded value, whatever its lines
+// said on their own. Here the boundary grows over the continuation lines
+// past what can be taken, so the message has none: one part, the lines
+// that would have delimited parts in part 0's text. That holds in one
+// call, cut after the middle line (which once left "AAAA BBBB" in force
+// and lost the body part), and line by line through MimeParseHeaderA; so
+// it cannot depend on where a writer folds the field either.
+TEST_F(MessageTest, AFoldedFieldCountsAsItsWholeValue) {
+  const std::string text = CutSensitiveMessages()[0];
+  const size_t cut = text.find(" BBBB\r\n") + 7;
+  ASSERT_EQ(1, MimeParseBufferA(h, text.data(), static_cast<int>(cut)));
+  EXPECT_STREQ("AAAA BBBB", Record(h)->boundaries[0]) << "as far as the text went";
+  ASSERT_EQ(1, ParseWhole(h, text.substr(cut)));
+  EXPECT_EQ(nullptr, Record(h)->boundaries[0]);
+  EXPECT_EQ(1, MimeGetMessagePartCount(h));
+  EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4), PartText(h, 0));
+  ASSERT_EQ(1, MimeResetMessage(h));
+  for (const std::string& line :
+       {std::string("Content-Type: multipart/mixed; boundary=\"AAAA"), std::string(" BBBB"), " " + std::string(130, 'C') + "\""}) {
+    ASSERT_EQ(1, MimeParseHeaderA(h, line.c_str()));
+  }
+  EXPECT_EQ(nullptr, Record(h)->boundaries[0]);
+  // A boundary that its first line gives whole is replaced by the whole
+  // value's, pushed once.
+  ASSERT_EQ(1, MimeResetMessage(h));
+  ASSERT_EQ(1, ParseWhole(h, "Content-Type: multipart/mixed; boundary=\"A\r\n B\"\r\n\r\n--A B\r\n\r\nin\r\n--A B--\r\n"));
+  EXPECT_STREQ("A B", Record(h)->boundaries[0]);
+  EXPECT_EQ(nullptr, Record(h)->boundaries[1]);
+  EXPECT_EQ("in", PartText(h, 1));
 }
 
 // ---------------------------------------------------------------------------

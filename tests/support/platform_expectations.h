@@ -43,6 +43,15 @@ bool SystemConvertsCharset(const char* name);
 // names and the offset of a TZ value and applies rules of its own.
 bool FollowsTzDaylightRules();
 
+// Whether a file name may hold line breaks and control bytes, and a path
+// may run past a thousand bytes (Linux); Windows takes neither.
+bool FileNamesMayHoldAnyByte();
+
+// A file name the caller may give an extraction although a name from a
+// message would be changed: control bytes and a trailing dot and blank on
+// Linux; on Windows, which takes no such name, a plain one.
+std::string FileNameOnlyACallerGives();
+
 // Whether a file name may hold a double quote (not on Windows).
 bool FileNamesMayHoldQuotes();
 

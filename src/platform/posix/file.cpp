@@ -50,6 +50,8 @@ bool IsDirectory(const char* path) {
 
 }  // namespace
 
+FileNameRules SystemFileNameRules() { return FileNameRules::kPosix; }
+
 File* FileOpenRead(const Path& path) {
   if (path.text == nullptr || FileFaultDue(FileOperation::kOpenRead)) return nullptr;
   return Wrap(OpenRetrying(path.text, O_RDONLY | O_CLOEXEC, 0));

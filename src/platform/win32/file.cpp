@@ -155,6 +155,8 @@ int64_t FileSizeByPath(const Path& path) {
   return static_cast<int64_t>((static_cast<uint64_t>(status.nFileSizeHigh) << 32) | status.nFileSizeLow);
 }
 
+FileNameRules SystemFileNameRules() { return FileNameRules::kWindows; }
+
 // A regular file is one on a disk: directories do not open without backup
 // semantics, and devices (NUL, COM1, CON) are not of the disk type.
 bool FileIsRegular(const Path& path) {

@@ -29,6 +29,10 @@ bool SystemConvertsCharset(const char*) { return true; }
 
 bool FollowsTzDaylightRules() { return true; }
 
+bool FileNamesMayHoldAnyByte() { return true; }
+
+std::string FileNameOnlyACallerGives() { return "given\x01 name ."; }
+
 bool FileNamesMayHoldQuotes() { return true; }
 
 FILE* OpenCommandPipe(const char* command) { return popen(command, "r"); }

@@ -36,6 +36,10 @@ bool SystemConvertsCharset(const char* name) {
 
 bool FollowsTzDaylightRules() { return false; }
 
+bool FileNamesMayHoldAnyByte() { return false; }
+
+std::string FileNameOnlyACallerGives() { return "given name.bin"; }
+
 bool FileNamesMayHoldQuotes() { return false; }
 
 FILE* OpenCommandPipe(const char* command) { return _popen(command, "r"); }
