@@ -25,16 +25,16 @@ struct Attachment {
 };
 
 // "FILE", "FILE:base64" or "FILE:uuencode".
-Attachment ParseAttachment(const std::string& spec) {
+Attachment ParseAttachment(const std::string& argument) {
   static const std::pair<const char*, unsigned> kSuffixes[] = {{":base64", MIME_ATTACH_BASE64},
                                                                {":uuencode", MIME_ATTACH_UUENCODE}};
   for (const auto& [suffix, option] : kSuffixes) {
     const std::string ending(suffix);
-    if (spec.size() > ending.size() && spec.compare(spec.size() - ending.size(), ending.size(), ending) == 0) {
-      return {spec.substr(0, spec.size() - ending.size()), option};
+    if (argument.size() > ending.size() && argument.compare(argument.size() - ending.size(), ending.size(), ending) == 0) {
+      return {argument.substr(0, argument.size() - ending.size()), option};
     }
   }
-  return {spec, MIME_ATTACH_DEFAULT};
+  return {argument, MIME_ATTACH_DEFAULT};
 }
 
 bool ReadWhole(const std::string& file, std::string* bytes) {
@@ -192,8 +192,8 @@ class Composer {
   }
 
   bool Attach(bool haveBody) {
-    for (const std::string& spec : options_.attachments) {
-      const Attachment attachment = ParseAttachment(spec);
+    for (const std::string& argument : options_.attachments) {
+      const Attachment attachment = ParseAttachment(argument);
       PathArgument path(attachment.path);
       const int attached = path.wide() ? MimeAttachFileExW(message_.handle(), path.w(), attachment.option)
                                        : MimeAttachFileExA(message_.handle(), path.a(), attachment.option);
