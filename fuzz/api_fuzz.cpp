@@ -24,6 +24,7 @@
 
 namespace {
 
+using ornamail_fuzz::HeaderNames;
 using ornamail_fuzz::Input;
 
 std::string g_dir;
@@ -156,16 +157,6 @@ bool IsValidName(const std::string& name) {
 
 // ---------------------------------------------------------------------------
 // Reading the message back
-
-std::vector<std::string> HeaderNames(MessageHandle h) {
-  std::vector<std::string> names;
-  int count = MimeEnumMessageHeadersA(h, nullptr, 0);
-  if (count <= 0) return names;
-  std::vector<const char*> list(static_cast<size_t>(count));
-  MimeEnumMessageHeadersA(h, list.data(), count);
-  for (const char* name : list) names.push_back(name);
-  return names;
-}
 
 // Takes the message's state into the model.
 void Resync(MessageHandle h) {

@@ -38,14 +38,8 @@ constexpr unsigned kOptions[] = {MIME_ATTACH_DEFAULT, MIME_ATTACH_BASE64, MIME_A
   std::abort();
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using ornamail_fuzz::ReadFileBytes;
+using ornamail_fuzz::WriteFileBytes;
 
 bool IsAscii(const std::string& text) {
   for (unsigned char c : text) {
@@ -64,19 +58,14 @@ std::u16string Wide(const std::string& bytes) {
 // holds is removed first (a temporary file whose deletion was made to
 // fail stays, as it would on a real failure).
 bool TemporaryDirectoryEmpty(bool emptyIt = false) {
-  DIR* dir = opendir(g_temp.c_str());
-  if (dir == nullptr) Fail("cannot read the temporary directory");
   bool empty = true;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  for (const std::string& name : ornamail_fuzz::DirectoryEntries(g_temp)) {
     if (emptyIt) {
       std::remove((g_temp + "/" + name).c_str());
     } else {
       empty = false;
     }
   }
-  closedir(dir);
   return empty;
 }
 
@@ -116,7 +105,7 @@ void CheckExtraction(MessageHandle h, const std::string& expected, bool wide, bo
   }
   std::string target = g_dir + "/extracted";
   int extracted = wide ? MimeExtractFileW(h, Wide(target).c_str()) : MimeExtractFileA(h, target.c_str());
-  if (extracted != 1 || ReadBytes(target) != expected) {
+  if (extracted != 1 || ReadFileBytes(target) != expected) {
     Fail(std::string(where) + ": extraction failed or changed the bytes");
   }
   std::remove(target.c_str());
@@ -192,7 +181,7 @@ std::string Prepare(MessageHandle h, const Scenario& s, const std::string& bytes
   setenv("ORNAMAIL_MIME_TYPES", "", 1);
   if (s.mimeTypes) {
     const std::string list = g_dir + "/mime.types";
-    WriteBytes(list, s.mimeTypesText);
+    WriteFileBytes(list, s.mimeTypesText);
     setenv("ORNAMAIL_MIME_TYPES", list.c_str(), 1);
   }
   if (s.registration) {
@@ -205,12 +194,12 @@ std::string Prepare(MessageHandle h, const Scenario& s, const std::string& bytes
       path = g_dir + "/folder" + s.extension;
       mkdir(path.c_str(), 0700);
       break;
-    case Scenario::kEmptyFile: WriteBytes(path, ""); break;
+    case Scenario::kEmptyFile: WriteFileBytes(path, ""); break;
     case Scenario::kNoBoundary:
-      WriteBytes(path, bytes);
+      WriteFileBytes(path, bytes);
       MimeSetMessageHeaderA(h, "Content-Type", "multipart/mixed");
       break;
-    default: WriteBytes(path, bytes); break;
+    default: WriteFileBytes(path, bytes); break;
   }
   char text[128];
   MIMEWCHAR wideText[128];
@@ -286,7 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The message stays usable: a plain file attaches after the failure.
     if (s.failure != Scenario::kNoBoundary) {
       const std::string plain = g_dir + "/plain";
-      WriteBytes(plain, "plain bytes");
+      WriteFileBytes(plain, "plain bytes");
       setenv("ORNAMAIL_MIME_TYPES", "", 1);
       if (MimeAttachFileExA(h, plain.c_str(), MIME_ATTACH_BASE64) != 1) Fail("attaching after a failure");
       CheckExtraction(h, "plain bytes", false, false, "attached after a failure");

@@ -25,21 +25,6 @@ std::string g_scratch;  // targets and the current directory
 std::string g_temp;     // TMPDIR: must be empty after every call
 int g_scratchDirectory = -1;  // open descriptor of g_scratch
 
-std::vector<std::string> Entries(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(path.c_str());
-  if (dir == nullptr) {
-    std::perror(path.c_str());
-    std::abort();
-  }
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(dir);
-  return names;
-}
-
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "%s\n", what.c_str());
   std::abort();
@@ -47,11 +32,13 @@ std::vector<std::string> Entries(const std::string& path) {
 
 // Checks the layout and empties the scratch directory for the next input.
 void CheckAndClean() {
-  for (const std::string& name : Entries(g_root)) {
+  using ornamail_fuzz::DirectoryEntries;
+  for (const std::string& name : DirectoryEntries(g_root)) {
     if (name != "scratch" && name != "tmp") Fail("written beside the scratch directory: " + name);
   }
-  if (!Entries(g_temp).empty()) Fail("a temporary file remains: " + Entries(g_temp)[0]);
-  for (const std::string& name : Entries(g_scratch)) {
+  const std::vector<std::string> temporary = DirectoryEntries(g_temp);
+  if (!temporary.empty()) Fail("a temporary file remains: " + temporary[0]);
+  for (const std::string& name : DirectoryEntries(g_scratch)) {
     std::string path = g_scratch + "/" + name;
     struct stat info;
     if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) Fail("not a regular file: " + path);

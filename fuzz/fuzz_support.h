@@ -1,11 +1,12 @@
 // Helpers shared by the fuzz targets: a reader of typed values from the
-// input, a small deterministic generator for piece sizes, a reader of a
-// part's whole text, and a
-// per-process scratch directory that disappears with the process however
-// it ends.
+// input, a small deterministic generator for piece sizes, readers of a
+// part's whole text and field names, whole-file and directory helpers,
+// and a per-process scratch directory that disappears with the process
+// however it ends.
 #ifndef ORNAMAIL_FUZZ_FUZZ_SUPPORT_H
 #define ORNAMAIL_FUZZ_FUZZ_SUPPORT_H
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,11 +17,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "ornamail.h"
 
 namespace ornamail_fuzz {
+
+// How many values a range from `low` to `high` (inclusive) holds (0 for
+// the whole 32-bit range), and how many input bytes one of them takes.
+inline uint32_t RangeSpan(int low, int high) { return static_cast<uint32_t>(static_cast<int64_t>(high) - low) + 1; }
+inline size_t RangeBytes(uint32_t span) { return span <= 0x100 ? 1 : span <= 0x10000 ? 2 : 4; }
 
 // Takes typed values off the front of a fuzz input. Every read is defined
 // on any input: once the bytes run out, numbers are the low end of their
@@ -43,9 +54,8 @@ class Input {
   // A number from `low` to `high` (inclusive), from as few bytes as the
   // range needs.
   int Range(int low, int high) {
-    const uint32_t span = static_cast<uint32_t>(static_cast<int64_t>(high) - low) + 1;
-    const size_t bytes = span <= 0x100 ? 1 : span <= 0x10000 ? 2 : 4;
-    const uint32_t word = Word(bytes);
+    const uint32_t span = RangeSpan(low, high);
+    const uint32_t word = Word(RangeBytes(span));
     return static_cast<int>(static_cast<int64_t>(low) + (span == 0 ? word : word % span));
   }
 
@@ -82,9 +92,7 @@ class InputWriter {
   }
   void Flag(bool value) { Word(value ? 1 : 0, 1); }
   void Range(int low, int high, int value) {
-    const uint32_t span = static_cast<uint32_t>(static_cast<int64_t>(high) - low) + 1;
-    const size_t bytes = span <= 0x100 ? 1 : span <= 0x10000 ? 2 : 4;
-    Word(static_cast<uint32_t>(static_cast<int64_t>(value) - low), bytes);
+    Word(static_cast<uint32_t>(static_cast<int64_t>(value) - low), RangeBytes(RangeSpan(low, high)));
   }
   void Pick(size_t count, size_t choice) { Range(0, static_cast<int>(count) - 1, static_cast<int>(choice)); }
   void Text(size_t limit, const std::string& text) {
@@ -135,10 +143,52 @@ inline std::string CurrentPartText(MessageHandle h) {
   return text;
 }
 
+// The names of the current part's fields, in order.
+inline std::vector<std::string> HeaderNames(MessageHandle h) {
+  std::vector<std::string> names;
+  const int count = MimeEnumMessageHeadersA(h, nullptr, 0);
+  if (count <= 0) return names;
+  std::vector<const char*> list(static_cast<size_t>(count));
+  MimeEnumMessageHeadersA(h, list.data(), count);
+  for (const char* name : list) names.push_back(name);
+  return names;
+}
+
+// The whole content of the file at `path` ("" when it cannot be read).
+inline std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes `bytes` as the whole content of the file at `path`.
+inline bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  return static_cast<bool>(out);
+}
+
+// The names in the directory `path`, "." and ".." left out; a directory
+// that cannot be read ends the run.
+inline std::vector<std::string> DirectoryEntries(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) {
+    std::perror(path.c_str());
+    std::abort();
+  }
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
 // Removes a directory tree (paths made by MakeScratchDirectory only).
 inline void RemoveTree(const std::string& path) {
-  std::string command = "rm -rf '" + path + "'";
-  if (std::system(command.c_str()) != 0) std::perror(path.c_str());
+  std::error_code error;
+  std::filesystem::remove_all(path, error);
+  if (error) std::fprintf(stderr, "%s: %s\n", path.c_str(), error.message().c_str());
 }
 
 // Starts a process that waits for this one to end, in any way (a crash,

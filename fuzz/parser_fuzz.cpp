@@ -47,11 +47,7 @@ void ReadPart(MessageHandle h) {
     while (MimeGetNextMessageHeaderW(h, wname, 64, wvalue, 64)) {
     }
   }
-  int count = MimeEnumMessageHeadersA(h, nullptr, 0);
-  if (count > 0) {
-    std::vector<const char*> list(static_cast<size_t>(count));
-    MimeEnumMessageHeadersA(h, list.data(), count);
-  }
+  ornamail_fuzz::HeaderNames(h);
   const MIMEWCHAR* wlist[8];
   MimeEnumMessageHeadersW(h, wlist, 8);
 
@@ -80,12 +76,9 @@ std::string Dump(MessageHandle h) {
   for (int i = 0; i < parts; ++i) {
     if (MimeSetMessagePart(h, i) < 0) continue;
     dump += "part " + std::to_string(i) + "\n";
-    int count = MimeEnumMessageHeadersA(h, nullptr, 0);
-    std::vector<const char*> names(static_cast<size_t>(count > 0 ? count : 0));
-    if (count > 0) MimeEnumMessageHeadersA(h, names.data(), count);
-    for (const char* name : names) {
-      const char* value = MimeGetMessageHeaderA(h, name);
-      dump += std::string(name) + ": " + (value != nullptr ? value : "(none)") + "\n";
+    for (const std::string& name : ornamail_fuzz::HeaderNames(h)) {
+      const char* value = MimeGetMessageHeaderA(h, name.c_str());
+      dump += name + ": " + (value != nullptr ? value : "(none)") + "\n";
     }
     dump += ornamail_fuzz::CurrentPartText(h);
     const char* boundary = MimeGetMessageBoundaryA(h);
@@ -112,10 +105,9 @@ void FinishText(MessageHandle h, const std::vector<char>& text) {
 }
 
 // Export leaves the trace fields of part 0 out.
-bool IsTraceField(const std::string& name) {
-  std::string lower;
-  for (char c : name) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-  return lower == "received" || lower == "return-path" || lower == "x400-received";
+bool IsTraceField(const char* name) {
+  return ornamail::EqualsIgnoreCase(name, "received") || ornamail::EqualsIgnoreCase(name, "return-path") ||
+         ornamail::EqualsIgnoreCase(name, "x400-received");
 }
 
 // A stored value with every run of white space made one blank: export
@@ -124,12 +116,21 @@ std::string WithFoldedWhiteSpace(const char* value) {
   std::string folded;
   bool blank = false;
   for (const char* p = value; *p != 0; ++p) {
-    const bool white = *p == ' ' || (*p >= '\t' && *p <= '\r');
+    const bool white = ornamail::IsWhiteSpace(static_cast<unsigned char>(*p));
     if (white && !blank) folded.push_back(' ');
     if (!white) folded.push_back(*p);
     blank = white;
   }
   return folded;
+}
+
+// The text stored for `part`, read from its block.
+std::string StoredText(const ornamail::MessagePart* part) {
+  if (part->textBlock == nullptr) return "";
+  const unsigned char* bytes = ornamail::platform::BlockLock(part->textBlock);
+  std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(part->textLength));
+  ornamail::platform::BlockUnlock(part->textBlock);
+  return text;
 }
 
 // The fields every new part gets (MIME-Version on part 0 only).
@@ -170,12 +171,7 @@ std::string ExportedView(MessageHandle h) {
     std::sort(fields.begin(), fields.end());
     view += "part " + std::to_string(i) + "\n";
     for (const std::string& field : fields) view += field;
-    if (part->textBlock != nullptr) {
-      const unsigned char* bytes = ornamail::platform::BlockLock(part->textBlock);
-      view.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(part->textLength));
-      ornamail::platform::BlockUnlock(part->textBlock);
-    }
-    view += "\n";
+    view += StoredText(part) + "\n";
   }
   return view;
 }
@@ -188,7 +184,7 @@ bool StartsWithLetterOrDigit(const std::string& path) {
   if (file == nullptr) return false;
   const int first = std::fgetc(file);
   std::fclose(file);
-  return (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || (first >= '0' && first <= '9');
+  return first != EOF && ornamail::IsAsciiLetterOrDigit(static_cast<unsigned char>(first));
 }
 
 // The boundary that `part`, a multipart part, declares in its
@@ -226,10 +222,7 @@ bool BoundaryMayBeRefolded(const ornamail::MessagePart* part) {
 // the innermost one then (a Content-Type replaced after its push leaves
 // its boundary in force), but the copy reads it as a delimiter.
 bool TextHoldsADelimiter(const ornamail::MessagePart* part, const std::vector<std::string>& boundaries) {
-  if (part->textBlock == nullptr) return false;
-  const unsigned char* bytes = ornamail::platform::BlockLock(part->textBlock);
-  const std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(part->textLength));
-  ornamail::platform::BlockUnlock(part->textBlock);
+  const std::string text = StoredText(part);
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
@@ -284,22 +277,7 @@ bool WrittenUnderDeclaredBoundaries(MessageHandle h) {
 // when it names one, for a look at a difference whole.
 void DumpToFile(const char* name, const std::string& bytes) {
   const char* dir = std::getenv("ORNAMAIL_FUZZ_DUMP_DIR");
-  if (dir == nullptr) return;
-  std::FILE* out = std::fopen((std::string(dir) + "/" + name).c_str(), "wb");
-  if (out == nullptr) return;
-  std::fwrite(bytes.data(), 1, bytes.size(), out);
-  std::fclose(out);
-}
-
-// The bytes of the file at `path`, or "" when it cannot be read.
-std::string FileBytes(const std::string& path) {
-  std::string bytes;
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) return bytes;
-  char buffer[4096];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, got);
-  std::fclose(in);
-  return bytes;
+  if (dir != nullptr) ornamail_fuzz::WriteFileBytes(std::string(dir) + "/" + name, bytes);
 }
 
 // Ends the run when two views differ, showing where: `what` says which
@@ -320,7 +298,7 @@ void CheckRoundTrip(MessageHandle original, MessageHandle copy) {
   const std::string a = ExportedView(original);
   const std::string b = ExportedView(copy);
   if (a == b) return;
-  DumpToFile("export.eml", FileBytes(g_exportPath));
+  DumpToFile("export.eml", ornamail_fuzz::ReadFileBytes(g_exportPath));
   AbortWhereTheyDiffer("import of the export", "first:", "again:", a, b);
 }
 

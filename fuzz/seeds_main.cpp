@@ -30,15 +30,8 @@ std::string g_work;
   std::exit(1);
 }
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  if (!out) Fail("cannot write " + path);
+  if (!ornamail_fuzz::WriteFileBytes(path, bytes)) Fail("cannot write " + path);
 }
 
 void Seed(const std::string& target, const std::string& name, const std::string& bytes) {
@@ -54,7 +47,7 @@ void Require(int result, const char* what) {
 std::string Export(MessageHandle h) {
   const std::string path = g_work + "/message.eml";
   Require(MimeExportMessageA(h, path.c_str()), "export");
-  return ReadBytes(path);
+  return ornamail_fuzz::ReadFileBytes(path);
 }
 
 // Attaches by a name relative to the work directory, which is the current
@@ -90,6 +83,13 @@ MessageHandle NewMessage() {
   return h;
 }
 
+// The message `h` holds, exported, under `name`; `h` is deleted.
+Message Finished(const char* name, MessageHandle h) {
+  Message m{name, Export(h)};
+  MimeDeleteMessage(h);
+  return m;
+}
+
 Message PlainMessage() {
   MessageHandle h = NewMessage();
   Require(MimeSetMessageHeaderA(h, "From", "J\xfcrgen M\xfcller <j@example.org>"), "From");
@@ -101,9 +101,7 @@ Message PlainMessage() {
   Require(MimeSetMessageDateA(h, "Mon, 01 Jan 2001 12:00:45 -0500", 0), "Date");
   Require(MimeSetMessageHeaderA(h, "X-Custom", "=?iso-8859-1?Q?already_encoded?= and \"quoted\\\" text\""), "X");
   Require(MimeSetMessageTextA(h, -1, "Hello,\r\nthis is the body.\nA bare line end.\r\n\r\n-- \r\nsig\r\n"), "text");
-  Message m{"plain", Export(h)};
-  MimeDeleteMessage(h);
-  return m;
+  return Finished("plain", h);
 }
 
 Message QuotedPrintableMessage() {
@@ -114,9 +112,7 @@ Message QuotedPrintableMessage() {
                               ("Caf\xe9 cr\xe8me = 1 + 1\r\n" + std::string(120, 'x') + " tail\r\ntrailing blank \r\n")
                                   .c_str()),
           "text");
-  Message m{"quoted-printable", Export(h)};
-  MimeDeleteMessage(h);
-  return m;
+  return Finished("quoted-printable", h);
 }
 
 Message AttachmentsMessage() {
@@ -126,9 +122,7 @@ Message AttachmentsMessage() {
   AttachFile(h, "image.gif", "GIF89a" + BinaryBytes(300), MIME_ATTACH_DEFAULT);
   AttachFile(h, "data.bin", BinaryBytes(100), MIME_ATTACH_UUENCODE);
   AttachFile(h, "notes.txt", "plain notes\r\nsecond line\r\n", MIME_ATTACH_DEFAULT);
-  Message m{"attachments", Export(h)};
-  MimeDeleteMessage(h);
-  return m;
+  return Finished("attachments", h);
 }
 
 Message NestedMessage() {
@@ -142,22 +136,11 @@ Message NestedMessage() {
   Require(MimeCreateMessagePart(h), "part");
   Require(MimeSetMessageHeaderA(h, "Content-Type", "text/html; charset=us-ascii"), "html");
   Require(MimeSetMessageTextA(h, -1, "<p>html alternative</p>\r\n"), "text");
-  Message m{"nested", Export(h)};
-  MimeDeleteMessage(h);
-  return m;
+  return Finished("nested", h);
 }
 
 // ---------------------------------------------------------------------------
 // Seeds per target
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end + 1 - start));
-  }
-  return lines;
-}
 
 std::string HeaderBlock(const std::string& message) { return message.substr(0, message.find("\r\n\r\n") + 2); }
 
@@ -180,7 +163,7 @@ void MessageSeeds(const std::vector<Message>& messages) {
     }
     Seed("extract", m.name, m.text);
     InputWriter headers;
-    for (const std::string& line : Lines(HeaderBlock(m.text))) headers.Bytes(line);
+    headers.Bytes(HeaderBlock(m.text));
     headers.Bytes("\x01X-Set:caf\xe9 value\n\x01Subject:=?iso-8859-1?Q?x?= plain\n");
     Seed("header_line", m.name, headers.bytes());
   }
