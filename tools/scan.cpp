@@ -90,7 +90,10 @@ class MessageReader {
       failure = Failure{MIME_ERROR_PARSE_MESSAGE, "not a mail message"};
     } else {
       if (!message_.Parse(found.text)) failure = Failure{MimeGetLastError(), "cannot be parsed"};
-      if (!failure && found.lastInMailbox && EndsInside(found)) {
+      // A mailbox cut inside a line is cut inside its last message. One
+      // whose last multipart body lacks its close delimiter is not taken
+      // for cut: real mail often leaves that delimiter out.
+      if (!failure && found.lastInMailbox && found.cutInLine) {
         failure = Failure{MIME_ERROR_PARSE_MESSAGE, "the mailbox ends inside this message"};
       }
       AddFields(&object);
@@ -105,16 +108,6 @@ class MessageReader {
   }
 
  private:
-  // The input stopped inside the message: within a line, or within a
-  // multipart body whose close delimiter never came (after it the parser
-  // makes part 0 current again).
-  bool EndsInside(const FoundMessage& found) {
-    if (found.cutInLine) return true;
-    if (!message_.SelectPart(0)) return false;
-    const bool multipart = MediaTypeOf(message_.Header("Content-Type").value_or("")).compare(0, 10, "multipart/") == 0;
-    return multipart && message_.PartCount() > 1 && message_.CurrentPart() != 0;
-  }
-
   void AddFields(Json* object) {
     message_.SelectPart(0);
     (*object)["message_id"] = OrNull(message_.Header("Message-ID"));
