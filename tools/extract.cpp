@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool IsMultipart(const Message& message) {
-  return MediaTypeOf(message.Header("Content-Type").value_or(std::string())).compare(0, 10, "multipart/") == 0;
+  return IsMultipartType(MediaTypeOf(message.Header("Content-Type").value_or(std::string())));
 }
 
 // The parts to extract: those asked for, or every part with a name that

@@ -49,7 +49,8 @@ void DropSeparatorLine(std::string* text) {
 // when a read fails.
 template <typename Read>
 bool ReadPieces(Read read, const std::function<bool(const char*, size_t)>& take) {
-  std::vector<char> buffer(kReadSize);
+  // One buffer per thread, reused: this runs once per message file.
+  thread_local std::vector<char> buffer(kReadSize);
   for (;;) {
     long count = read(buffer.data(), buffer.size());
     if (count < 0) return false;

@@ -11,8 +11,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string Lower(std::string text) {
   for (char& c : text) c = LowerAscii(c);
   return text;
@@ -94,7 +92,7 @@ bool DigestStoredText(Message& message, int length, bool digests, PartInfo* part
   if (!ShowsNoBeginLine(std::string_view(buffer.data(), static_cast<size_t>(got > 0 ? got : 0)), got >= length)) {
     return false;
   }
-  Sha256 sum;
+  Sha256 sum(digests);
   for (int offset = 0; got > 0; got = message.ReadText(offset, buffer.data(), kTextPieceSize)) {
     sum.Add(buffer.data(), static_cast<size_t>(got));
     offset += got;
@@ -110,14 +108,14 @@ void DescribeContent(Message& message, const std::string& scratchFile, bool dige
   const int length = message.ContentLength();
   // The library has nothing to extract from a part without text.
   if (length <= 0) {
-    TakeDigest(Sha256().Finish(), digests, part);
+    TakeDigest(Sha256(digests).Finish(), digests, part);
     return;
   }
   if (DigestStoredText(message, length, digests, part)) return;
   FileDigest digest;
   if (!message.Extract(scratchFile)) {
     part->decodeError = MimeGetLastError();
-  } else if (!DigestFile(scratchFile, &digest)) {
+  } else if (!DigestFile(scratchFile, digests, &digest)) {
     part->decodeError = MIME_ERROR_DECODE_ATTACHMENT;
   } else {
     TakeDigest(digest, digests, part);
@@ -130,6 +128,8 @@ void DescribeContent(Message& message, const std::string& scratchFile, bool dige
 }
 
 }  // namespace
+
+bool IsMultipartType(const std::string& type) { return type.compare(0, 10, "multipart/") == 0; }
 
 std::string MediaTypeOf(const std::string& contentType) {
   size_t end = 0;
@@ -181,7 +181,7 @@ std::vector<PartInfo> DescribeParts(Message& message, const std::string& scratch
     part.charset = ParameterOf(contentType, "charset");
     part.encoding = Lower(Trimmed(message.Header("Content-Transfer-Encoding").value_or(std::string())));
     part.name = message.AttachedFileName();
-    part.multipart = part.type.compare(0, 10, "multipart/") == 0;
+    part.multipart = IsMultipartType(part.type);
     if (!part.multipart) DescribeContent(message, scratchFile, digests, &part);
     parts.push_back(std::move(part));
   }

@@ -36,6 +36,10 @@ std::vector<PartInfo> DescribeParts(Message& message, const std::string& scratch
 
 // The "type/subtype" of a Content-Type value, lower case.
 std::string MediaTypeOf(const std::string& contentType);
+// True when that type (from MediaTypeOf) is a multipart container.
+bool IsMultipartType(const std::string& type);
+// The letter in lower case; any other byte as it is.
+inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 // A parameter of a structured field value ("charset" of "text/plain;
 // charset=utf-8"), unquoted; "" when absent.
 std::string ParameterOf(const std::string& value, const std::string& name);

@@ -97,7 +97,8 @@ class MessageReader {
         failure = Failure{MIME_ERROR_PARSE_MESSAGE, "the mailbox ends inside this message"};
       }
       AddFields(&object);
-      parts = DescribeParts(message_, scratchFile_, true);
+      // Without --json only the number of parts is written: no digests.
+      parts = DescribeParts(message_, scratchFile_, json_);
       object["parts"] = PartObjects(parts);
     }
     if (failure) object["error"] = ErrorObject(failure->code, failure->reason);

@@ -18,8 +18,6 @@ namespace {
 // The fields `show` prints of part 0 without -p, in this order.
 constexpr const char* kMainFields[] = {"From", "Sender", "Reply-To", "To", "Cc", "Date", "Subject", "Message-ID"};
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
