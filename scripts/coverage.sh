@@ -15,12 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${ORNAMAIL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-if ! command -v gcovr >/dev/null 2>&1; then
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends gcovr
-fi
+scripts/install-deps.sh --coverage
 
 dir=build/coverage
 generator=()

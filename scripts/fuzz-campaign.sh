@@ -48,13 +48,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 # clang and its sanitizer and libFuzzer runtimes, from Debian's packages.
-if ! command -v clang++ >/dev/null 2>&1 || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-"$(uname -m)".a \
-  >/dev/null 2>&1; then
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends clang libclang-rt-dev
-fi
+scripts/install-deps.sh --fuzz
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --parallel "$cores"

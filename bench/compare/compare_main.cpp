@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -38,6 +39,9 @@ struct Options {
 };
 
 enum class Operation { kImport, kImportNew, kImportExtract, kExport, kAttach };
+// What is measured on each message input (a file input is attached).
+constexpr Operation kMessageOperations[] = {Operation::kImport, Operation::kImportNew, Operation::kImportExtract,
+                                            Operation::kExport};
 
 const char* OperationName(Operation operation) {
   switch (operation) {
@@ -133,7 +137,7 @@ Result MeasureCase(Side* sides[2], Operation operation, const Input& input, cons
     for (int s = 0; s < 2; ++s) {
       Side& side = *sides[s];
       int ignored = 0;
-      result.peak[s] = PeakMemoryGrowth([] {}, [&] { return RunOnce(side, operation, input, inputs, &ignored) >= 0; });
+      result.peak[s] = PeakMemoryGrowth([&] { return RunOnce(side, operation, input, inputs, &ignored) >= 0; });
     }
   }
   if (operation == Operation::kExport) {
@@ -210,7 +214,7 @@ int RunComparison(const Options& options) {
   // Only the inputs of selected cases are made.
   auto wanted = [&options](const std::string& name, bool isMessage) {
     if (!isMessage) return Selected(options, std::string(OperationName(Operation::kAttach)) + " " + name);
-    for (Operation operation : {Operation::kImport, Operation::kImportNew, Operation::kImportExtract, Operation::kExport}) {
+    for (Operation operation : kMessageOperations) {
       if (Selected(options, std::string(OperationName(operation)) + " " + name)) return true;
     }
     return false;
@@ -230,7 +234,7 @@ int RunComparison(const Options& options) {
     for (Side* side : sides) side->Prepare(input);
     std::vector<Operation> operations = {Operation::kAttach};
     if (input.isMessage) {
-      operations = {Operation::kImport, Operation::kImportNew, Operation::kImportExtract, Operation::kExport};
+      operations.assign(std::begin(kMessageOperations), std::end(kMessageOperations));
     }
     for (Operation operation : operations) {
       if (!Selected(options, std::string(OperationName(operation)) + " " + input.name)) continue;

@@ -50,7 +50,7 @@ double Median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-int64_t PeakMemoryGrowth(const std::function<void()>& prepare, const std::function<bool()>& work) {
+int64_t PeakMemoryGrowth(const std::function<bool()>& work) {
   int channel[2];
   if (pipe(channel) != 0) return -1;
   std::fflush(nullptr);
@@ -62,7 +62,6 @@ int64_t PeakMemoryGrowth(const std::function<void()>& prepare, const std::functi
   }
   if (child == 0) {
     close(channel[0]);
-    prepare();
     ResetPeakMemory();
     const int64_t before = StatusKilobytes("VmRSS");
     int64_t growth = work() ? StatusKilobytes("VmHWM") - before : -1;

@@ -14,11 +14,11 @@ double TimeOnce(const std::function<bool()>& work);
 // The median of the values (the mean of the middle two for an even count).
 double Median(std::vector<double> values);
 
-// Runs `prepare` and then `work` once in a child process and returns the
-// growth of the child's resident memory from just before `work` to its
-// peak, in bytes; -1 when the child failed. A child starts with a copy of
-// this process, so memory that is in use here is not counted.
-int64_t PeakMemoryGrowth(const std::function<void()>& prepare, const std::function<bool()>& work);
+// Runs `work` once in a child process and returns the growth of the
+// child's resident memory from just before `work` to its peak, in bytes;
+// -1 when the child failed. A child starts with a copy of this process, so
+// memory that is in use here is not counted.
+int64_t PeakMemoryGrowth(const std::function<bool()>& work);
 
 }  // namespace compare
 
